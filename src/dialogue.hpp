@@ -1,0 +1,21 @@
+#ifndef TWO_LARGEST_DIALOGUE_HPP
+#define TWO_LARGEST_DIALOGUE_HPP
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "int_reader.hpp"
+
+// Runs the console exchange once: asks for the length and the items, reads
+// them from `input`, and writes the report of the two largest to `out`, each
+// line flushed as it ends. On bad input it writes one "two_largest: ..." line
+// to `err` and no report. Returns the exit status: 0 after a report that
+// reached `out`, 1 otherwise.
+int run_dialogue(int_reader& input, std::FILE* out, std::FILE* err);
+
+// `bytes` in double quotes, safe to show on a terminal: quotes, backslashes
+// and bytes outside printable ASCII are escaped; "..." marks a cut.
+std::string quote_for_terminal(std::string_view bytes, bool truncated);
+
+#endif

@@ -1,0 +1,21 @@
+#include <cstdio>
+
+#include "dialogue.hpp"
+#include "int_reader.hpp"
+#include "platform.hpp"
+
+namespace {
+
+// Large enough that refills are rare; small beside the items themselves.
+char input_buffer[1 << 16];
+
+}  // namespace
+
+int main() {
+  int_reader input = make_int_reader(0, input_buffer, sizeof input_buffer);
+  const int status = run_dialogue(input, stdout, stderr);
+  // After an error too, so that a console window closing at exit leaves the
+  // message readable.
+  console_pause();
+  return status;
+}

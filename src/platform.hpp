@@ -1,0 +1,15 @@
+#ifndef TWO_LARGEST_PLATFORM_HPP
+#define TWO_LARGEST_PLATFORM_HPP
+
+#include <cstddef>
+
+// Reads up to `capacity` bytes from `fd` into `buffer`, retrying reads that a
+// signal interrupts. Returns the count, 0 at end of input, or -1 with errno
+// set on error.
+std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity);
+
+// The console's closing pause: waits for one key press when a person is at
+// the console, and returns at once when nobody can answer.
+void console_pause();
+
+#endif

@@ -1,0 +1,16 @@
+#include "platform.hpp"
+
+#include <climits>
+#include <cstdlib>
+
+#include <io.h>
+
+std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) {
+  const unsigned int count = capacity < INT_MAX ? static_cast<unsigned int>(capacity) : INT_MAX;
+  return _read(fd, buffer, count);
+}
+
+void console_pause() {
+  // The command interpreter's own pause; what it returns changes nothing.
+  static_cast<void>(std::system("PAUSE"));
+}
