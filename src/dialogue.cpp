@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "platform.hpp"
 #include "two_largest.hpp"
 
 namespace {
@@ -77,13 +78,11 @@ int converse(int_reader& input, console_out& out, std::FILE* err) {
     std::fprintf(err, "two_largest: length: cannot allocate memory for %" PRId32 " items\n", length);
     return 1;
   }
+  advise_filled_in_full(items.get(), static_cast<std::size_t>(length) * sizeof(std::int32_t));
   write_line(out, "enter items of your array");
-  for (std::int32_t k = 0; k < length; ++k) {
-    const read_result item_read = read_int32(input);
-    if (item_read.status != read_status::ok) {
-      return report_read_failure(err, "item " + std::to_string(k), input, item_read.status);
-    }
-    items[static_cast<std::size_t>(k)] = item_read.value;
+  const read_many_result items_read = read_int32s(input, items.get(), static_cast<std::size_t>(length));
+  if (items_read.status != read_status::ok) {
+    return report_read_failure(err, "item " + std::to_string(items_read.count), input, items_read.status);
   }
   end_line(out);
   const two_largest result = find_two_largest(items.get(), length);

@@ -68,4 +68,12 @@ int_reader make_int_reader(int fd, char* buffer, std::size_t capacity);
 // Reads the next integer. After a failure the reader is not to be read again.
 read_result read_int32(int_reader& reader);
 
+struct read_many_result {
+  std::size_t count;   // how many values were read
+  read_status status;  // ok, or why the next one could not be read
+};
+
+// Reads `count` integers into `values`, stopping at the first failure.
+read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size_t count);
+
 #endif

@@ -8,6 +8,11 @@
 // set on error.
 std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity);
 
+// Hints that the `size` bytes at `data` are about to be written in full, in
+// order. Changes no contents; where the system offers it, larger pages spare
+// a page fault every few kilobytes.
+void advise_filled_in_full(void* data, std::size_t size);
+
 // The console's closing pause: waits for one key press when a person is at
 // the console, and returns at once when nobody can answer.
 void console_pause();

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include <cstdint>
+
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,6 +66,21 @@ std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) {
       return count;
     }
   }
+}
+
+void advise_filled_in_full(void* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  // madvise takes whole pages: advise the pages that lie inside the range.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  if (last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#else
+  static_cast<void>(data);
+  static_cast<void>(size);
+#endif
 }
 
 void console_pause() {

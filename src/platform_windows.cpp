@@ -10,6 +10,11 @@ std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) {
   return _read(fd, buffer, count);
 }
 
+void advise_filled_in_full(void* data, std::size_t size) {
+  static_cast<void>(data);
+  static_cast<void>(size);
+}
+
 void console_pause() {
   // The command interpreter's own pause; what it returns changes nothing.
   static_cast<void>(std::system("PAUSE"));
