@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "input_file.hpp"
 
 namespace {
 
@@ -23,20 +23,6 @@ struct reader_case {
   read_status then;                  // what the read after them gives
   std::string found = {};            // what that read quotes, if it fails on a token
   bool found_truncated = false;
-};
-
-// The input behind a file descriptor, as standard input is when redirected.
-struct input_file {
-  explicit input_file(const std::string& bytes) : file(std::tmpfile()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fflush(file);
-    std::rewind(file);
-  }
-  ~input_file() { std::fclose(file); }
-  input_file(const input_file&) = delete;
-  input_file& operator=(const input_file&) = delete;
-  int fd() const { return fileno(file); }
-  std::FILE* file;
 };
 
 // Each case runs through several buffer capacities, the tiny ones making

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <locale>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "input_file.hpp"
+#include "int_reader.hpp"
+
+namespace {
+
+// What a run of reads gives: the values up to the first failure, and why the
+// read after them failed.
+struct read_outcome {
+  std::vector<std::int32_t> values;
+  read_status last;
+  bool operator==(const read_outcome&) const = default;
+};
+
+// The reference: formatted extraction into an int32_t in the "C" locale.
+read_outcome extract_with_istream(const std::string& input) {
+  std::istringstream in(input);
+  in.imbue(std::locale::classic());
+  read_outcome outcome{{}, read_status::ok};
+  for (;;) {
+    in >> std::ws;
+    if (in.eof()) {
+      outcome.last = read_status::end_of_input;
+      return outcome;
+    }
+    std::int32_t value = 0;
+    if (!(in >> value)) {
+      // A value out of range fails with the nearest end of the range.
+      const bool clamped = value == std::numeric_limits<std::int32_t>::max() ||
+                           value == std::numeric_limits<std::int32_t>::min();
+      outcome.last = clamped ? read_status::out_of_range : read_status::not_a_number;
+      return outcome;
+    }
+    outcome.values.push_back(value);
+  }
+}
+
+// Reads in calls of several sizes: one value, as the length is read; a few,
+// so that calls end inside blocks; and many at once, as the items are read.
+read_outcome extract_with_reader(const input_file& file, std::size_t capacity) {
+  static constexpr std::size_t call_sizes[] = {1, 7, 300, 1 << 16};
+  file.rewind();
+  std::vector<char> buffer(capacity);
+  int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size());
+  read_outcome outcome{{}, read_status::ok};
+  for (std::size_t call = 0;; ++call) {
+    std::vector<std::int32_t> values(call_sizes[call % 4]);
+    const read_many_result result = read_int32s(reader, values.data(), values.size());
+    outcome.values.insert(outcome.values.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(result.count));
+    if (result.status != read_status::ok) {
+      outcome.last = result.status;
+      return outcome;
+    }
+  }
+}
+
+// Token soups: valid integers of every length, sign and run of leading
+// zeros, the ends of the range among them, glued together or apart by any
+// white space; in half of them one token that fails (not an integer, or out
+// of range) somewhere; and the input may end inside a token.
+class soup_maker {
+ public:
+  explicit soup_maker(std::uint32_t seed) : random_(seed) {}
+
+  std::string make() {
+    std::string soup;
+    const int tokens = pick(0, 400);
+    const int failing = pick(0, 1) == 0 ? pick(0, tokens) : -1;
+    for (int i = 0; i < tokens; ++i) {
+      soup += separator();
+      soup += i == failing ? failing_token() : valid_token();
+    }
+    if (pick(0, 1) == 0) {
+      soup += separator();
+    }
+    return soup;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::string separator() {
+    static constexpr char spaces[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+    // None now and then, so that "12-5" splits as extraction splits it.
+    const int count = pick(0, 8) == 0 ? 0 : pick(0, 6) == 0 ? pick(2, 5) : 1;
+    std::string run;
+    for (int i = 0; i < count; ++i) {
+      run += spaces[pick(0, 5)];
+    }
+    return run;
+  }
+
+  std::string valid_token() {
+    static const char* const edges[] = {"2147483647", "-2147483648", "+2147483647", "-0", "+0", "0", "1000000000"};
+    if (pick(0, 15) == 0) {
+      return edges[pick(0, 6)];
+    }
+    // Lengths spread evenly from 1 to 10 digits.
+    const int digits = pick(1, 10);
+    std::int64_t low = 1;
+    for (int i = 1; i < digits; ++i) {
+      low *= 10;
+    }
+    const std::int64_t high = std::min<std::int64_t>(low * 10 - 1, std::numeric_limits<std::int32_t>::max());
+    const std::int64_t magnitude = std::uniform_int_distribution<std::int64_t>(digits == 1 ? 0 : low, high)(random_);
+    std::string text = pick(0, 2) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "";
+    if (pick(0, 10) == 0) {
+      text.append(static_cast<std::size_t>(pick(1, 70)), '0');
+    }
+    return text + std::to_string(magnitude);
+  }
+
+  std::string failing_token() {
+    static const char* const odd[] = {"x",          "0x10",        "+-5",        "-",    "+",    "1.5",
+                                      "5,6",        "12abc",       "\x80",       "\xff", "\x01", "2147483648",
+                                      "-2147483649", "4294967296", "99999999999"};
+    std::string text = odd[pick(0, 14)];
+    if (pick(0, 2) == 0) {
+      text += static_cast<char>(pick(0, 255));
+    }
+    if (pick(0, 5) == 0) {
+      text.insert(0, static_cast<std::size_t>(pick(1, 70)), '9');
+    }
+    return text;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(read_int32_differential, agrees_with_istream_extraction) {
+  soup_maker maker(20261222);
+  // Tiny buffers split every token; larger ones let whole blocks through the
+  // fast path, with tokens across their edges.
+  const std::size_t capacities[] = {1, 3, 7, 64, 127, 128, 129, 200, 1000, 65536};
+  for (int round = 0; round < 1000; ++round) {
+    const std::string soup = maker.make();
+    const read_outcome expected = extract_with_istream(soup);
+    const input_file file(soup);
+    for (const std::size_t capacity : capacities) {
+      // The smallest buffers only on short soups, to keep the test quick.
+      if (capacity < 64 && soup.size() > 1500) {
+        continue;
+      }
+      const read_outcome got = extract_with_reader(file, capacity);
+      ASSERT_EQ(got, expected) << "round " << round << ", capacity " << capacity << ", input of " << soup.size()
+                               << " bytes: " << testing::PrintToString(soup);
+    }
+  }
+}
+
+}  // namespace
