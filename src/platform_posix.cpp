@@ -97,7 +97,7 @@ void console_pause() {
     }
     struct sigaction restoring = {};
     restoring.sa_handler = restore_and_resend;
-    restoring.sa_flags = SA_RESETHAND;
+    restoring.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&restoring.sa_mask);
     installed[i] = sigaction(ending_signals[i], &restoring, nullptr) == 0;
   }

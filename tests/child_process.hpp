@@ -5,8 +5,23 @@
 #include <string>
 #include <vector>
 
+// Whether the programs of this build run under AddressSanitizer, whose
+// shadow memory and allocator limits the memory tests must allow for.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool under_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool under_address_sanitizer = true;
+#else
+inline constexpr bool under_address_sanitizer = false;
+#endif
+#else
+inline constexpr bool under_address_sanitizer = false;
+#endif
+
 struct child_options {
   std::vector<std::string> arguments = {};
+  std::vector<std::string> environment = {};  // NAME=value, added to this process's
   const char* stdout_path = nullptr;  // a file to open instead of a pipe
   std::size_t address_space_limit = 0;  // bytes; 0 for none
 };

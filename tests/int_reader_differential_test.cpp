@@ -1,9 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <locale>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,39 +9,9 @@
 
 #include "input_file.hpp"
 #include "int_reader.hpp"
+#include "reference_extraction.hpp"
 
 namespace {
-
-// What a run of reads gives: the values up to the first failure, and why the
-// read after them failed.
-struct read_outcome {
-  std::vector<std::int32_t> values;
-  read_status last;
-  bool operator==(const read_outcome&) const = default;
-};
-
-// The reference: formatted extraction into an int32_t in the "C" locale.
-read_outcome extract_with_istream(const std::string& input) {
-  std::istringstream in(input);
-  in.imbue(std::locale::classic());
-  read_outcome outcome{{}, read_status::ok};
-  for (;;) {
-    in >> std::ws;
-    if (in.eof()) {
-      outcome.last = read_status::end_of_input;
-      return outcome;
-    }
-    std::int32_t value = 0;
-    if (!(in >> value)) {
-      // A value out of range fails with the nearest end of the range.
-      const bool clamped = value == std::numeric_limits<std::int32_t>::max() ||
-                           value == std::numeric_limits<std::int32_t>::min();
-      outcome.last = clamped ? read_status::out_of_range : read_status::not_a_number;
-      return outcome;
-    }
-    outcome.values.push_back(value);
-  }
-}
 
 // Reads in calls of several sizes: one value, as the length is read; a few,
 // so that calls end inside blocks; and many at once, as the items are read.

@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A mistyped huge length must not cost its memory before items arrive.
 TEST(program, fails_at_once_on_a_huge_length_without_items) {
-  const child_result run = run_two_largest("2147483647\n");
+  // AddressSanitizer would write the shadow of the whole array at once.
+  const child_options options{.environment = {"ASAN_OPTIONS=poison_heap=0"}};
+  const child_result run = run_two_largest("2147483647\n", options);
   EXPECT_EQ(run.out, prompts);
   EXPECT_EQ(run.err, "two_largest: item 0: expected a decimal integer, found end of input\n");
   EXPECT_EQ(run.exit_status, 1);
@@ -98,7 +100,16 @@ TEST(program, fails_at_once_on_a_huge_length_without_items) {
 }
 
 TEST(program, fails_when_the_items_cannot_be_allocated) {
-  const child_result run = run_two_largest("100000000\n1 2\n", {.address_space_limit = std::size_t{256} << 20});
+  // Too little address space for 400 MB of items. AddressSanitizer needs
+  // terabytes of address space to start; it gets an allocation limit of its
+  // own instead, and its warning about the failed allocation goes to a file.
+  const std::string sanitizer_log = testing::TempDir() + "asan-allocation";
+  const child_options options =
+      under_address_sanitizer
+          ? child_options{.environment = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256:"
+                                          "log_path=" + sanitizer_log}}
+          : child_options{.address_space_limit = std::size_t{256} << 20};
+  const child_result run = run_two_largest("100000000\n1 2\n", options);
   EXPECT_EQ(run.out, first_prompt);
   EXPECT_EQ(run.err, "two_largest: length: cannot allocate memory for 100000000 items\n");
   EXPECT_EQ(run.exit_status, 1);

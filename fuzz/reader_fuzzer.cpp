@@ -1,0 +1,112 @@
+// libFuzzer target: the integer reader must agree with formatted extraction
+// into an int32_t (same values, same point and kind of failure) for every
+// buffer size, and the whole dialogue over the same bytes must report
+// exactly when the input is valid, and then the right two values.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "dialogue.hpp"
+#include "int_reader.hpp"
+#include "reference_extraction.hpp"
+
+namespace {
+
+// The fuzzed bytes behind a file descriptor, as standard input holds them.
+int load_input(const std::string& bytes) {
+  static const int fd = memfd_create("fuzzed-input", 0);
+  if (fd < 0 || ftruncate(fd, 0) != 0 ||
+      pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    std::abort();
+  }
+  return fd;
+}
+
+read_outcome extract_with_reader(const std::string& bytes, std::size_t capacity) {
+  std::vector<char> buffer(capacity);
+  int_reader reader = make_int_reader(load_input(bytes), buffer.data(), buffer.size());
+  read_outcome outcome{{}, read_status::ok};
+  // One value, as the length is read, then the rest at once.
+  std::vector<std::int32_t> values(bytes.size() + 1);
+  const read_many_result first = read_int32s(reader, values.data(), 1);
+  read_many_result rest{0, first.status};
+  if (first.status == read_status::ok) {
+    rest = read_int32s(reader, values.data() + 1, values.size() - 1);
+  }
+  values.resize(first.count + rest.count);
+  return {values, rest.status};
+}
+
+// The report for valid items, found without the scan's own method.
+std::string expected_report(const std::vector<std::int32_t>& items) {
+  std::size_t first = 0;
+  for (std::size_t k = 1; k < items.size(); ++k) {
+    first = items[k] > items[first] ? k : first;
+  }
+  std::size_t second = first == 0 ? 1 : 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    second = k != first && items[k] > items[second] ? k : second;
+  }
+  return "first max= " + std::to_string(items[first]) + " and the index is " + std::to_string(first) +
+         "\nand second max= " + std::to_string(items[second]) + " and the index is " + std::to_string(second) + "\n";
+}
+
+void check_dialogue(const std::string& bytes, const read_outcome& reference) {
+  // Lengths beyond what a fuzzed input can hold only allocate and fail; the
+  // program's own tests cover them.
+  if (!reference.values.empty() && reference.values[0] > (1 << 16)) {
+    return;
+  }
+  std::vector<char> buffer(256);
+  int_reader reader = make_int_reader(load_input(bytes), buffer.data(), buffer.size());
+  char* out_text = nullptr;
+  std::size_t out_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = std::fopen("/dev/null", "w");
+  const int status = run_dialogue(reader, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string shown(out_text, out_size);
+  std::free(out_text);
+
+  const bool valid = !reference.values.empty() && reference.values[0] >= 2 &&
+                     reference.values.size() > static_cast<std::size_t>(reference.values[0]);
+  const std::string prompts = "enter lenght of your array\nenter items of your array\n";
+  if (!valid) {
+    if (status != 1 || shown.find("max=") != std::string::npos) {
+      std::abort();
+    }
+    return;
+  }
+  const std::vector<std::int32_t> items(reference.values.begin() + 1,
+                                        reference.values.begin() + 1 + reference.values[0]);
+  if (status != 0 || shown != prompts + "\n" + expected_report(items)) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const read_outcome reference = extract_with_istream(bytes);
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{130}, std::size_t{65536}}) {
+    // A read a byte or two: only for short inputs, or the runs crawl.
+    if (capacity < 128 && size > 512) {
+      continue;
+    }
+    if (extract_with_reader(bytes, capacity) != reference) {
+      std::abort();
+    }
+  }
+  check_dialogue(bytes, reference);
+  return 0;
+}
