@@ -34,7 +34,7 @@ void read_all(benchmark::State& state, const std::string& text) {
   std::fflush(file);
   std::vector<char> buffer(1 << 16);
   std::vector<std::int32_t> values(value_count);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's own idiom
     lseek(fileno(file), 0, SEEK_SET);
     int_reader reader = make_int_reader(fileno(file), buffer.data(), buffer.size());
     const read_many_result result = read_int32s(reader, values.data(), values.size());

@@ -23,8 +23,7 @@ namespace {
 int load_input(const std::string& bytes) {
   static const int fd = memfd_create("fuzzed-input", 0);
   if (fd < 0 || ftruncate(fd, 0) != 0 ||
-      pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
-      lseek(fd, 0, SEEK_SET) != 0) {
+      pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || lseek(fd, 0, SEEK_SET) != 0) {
     std::abort();
   }
   return fd;
@@ -33,7 +32,6 @@ int load_input(const std::string& bytes) {
 read_outcome extract_with_reader(const std::string& bytes, std::size_t capacity) {
   std::vector<char> buffer(capacity);
   int_reader reader = make_int_reader(load_input(bytes), buffer.data(), buffer.size());
-  read_outcome outcome{{}, read_status::ok};
   // One value, as the length is read, then the rest at once.
   std::vector<std::int32_t> values(bytes.size() + 1);
   const read_many_result first = read_int32s(reader, values.data(), 1);

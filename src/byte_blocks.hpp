@@ -5,6 +5,7 @@
 // blocks of bytes and converting runs of digits without a loop per byte.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -77,7 +78,7 @@ constexpr block_classes classify_word(std::uint64_t word) {
 inline block_classes classify_block_portable(const char* p) {
   block_classes classes{0, 0, 0, 0};
   for (int i = 0; i < block_bytes / 8; ++i) {
-    const block_classes word = classify_word(load_eight(p + 8 * i));
+    const block_classes word = classify_word(load_eight(p + std::ptrdiff_t{8} * i));
     classes.spaces |= word.spaces << (8 * i);
     classes.signs |= word.signs << (8 * i);
     classes.minus |= word.minus << (8 * i);
@@ -99,7 +100,7 @@ inline block_classes classify_block(const char* p) {
   const __m128i minus_sign = _mm_set1_epi8('-');
   block_classes classes{0, 0, 0, 0};
   for (int i = 0; i < block_bytes / 16; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
     // In a span of byte values, unsigned: the minimum with the span's width
     // leaves the offset from its start as it is.
     const __m128i from_tab = _mm_sub_epi8(bytes, tab);

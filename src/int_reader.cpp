@@ -13,15 +13,13 @@ namespace {
 // stop growing it and still tell in-range from out-of-range.
 constexpr std::uint32_t magnitude_limit = (std::uint32_t{1} << 31) + 1;
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Tokens are found from the classes of two blocks, the one they start in and
 // the next, where they may end.
-constexpr std::ptrdiff_t window_bytes = 2 * block_bytes;
+constexpr std::ptrdiff_t window_bytes = std::ptrdiff_t{2} * block_bytes;
 
 // The reads of common_magnitude reach this far before a token's end.
 constexpr std::ptrdiff_t common_token_reach = 10;
@@ -112,7 +110,7 @@ read_result finish_int32(const int_scan& scan) {
 }
 
 int_reader make_int_reader(int fd, char* buffer, std::size_t capacity) {
-  return int_reader{fd, buffer, capacity, 0, 0, false, 0, {}, false};
+  return int_reader{.fd = fd, .buffer = buffer, .capacity = capacity};
 }
 
 namespace {

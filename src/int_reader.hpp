@@ -23,12 +23,12 @@ struct read_result {
 struct int_scan {
   static constexpr std::size_t text_capacity = 32;
 
-  bool started;     // the optional sign has been looked at
+  bool started;  // the optional sign has been looked at
   bool negative;
   bool has_digits;
-  bool finished;    // a byte that cannot continue the token has been met
+  bool finished;            // a byte that cannot continue the token has been met
   std::uint32_t magnitude;  // saturates just above 2^31
-  bool text_cut;    // the token had more bytes than text holds
+  bool text_cut;            // the token had more bytes than text holds
   std::uint8_t text_size;
   char text[text_capacity];  // the token's first bytes, to quote on failure
 };
@@ -54,13 +54,13 @@ struct int_reader {
   int fd;
   char* buffer;
   std::size_t capacity;
-  std::size_t begin;  // first unread byte
-  std::size_t end;    // one past the last buffered byte
-  bool at_eof;
-  int read_errno;
+  std::size_t begin = 0;  // first unread byte
+  std::size_t end = 0;    // one past the last buffered byte
+  bool at_eof = false;
+  int read_errno = 0;
   // After a failure: the start of the offending run of non-blank bytes.
-  std::string found;
-  bool found_truncated;
+  std::string found = {};
+  bool found_truncated = false;
 };
 
 int_reader make_int_reader(int fd, char* buffer, std::size_t capacity);

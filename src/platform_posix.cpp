@@ -72,10 +72,11 @@ void advise_filled_in_full(void* data, std::size_t size) {
 #if defined(MADV_HUGEPAGE)
   // madvise takes whole pages: advise the pages that lie inside the range.
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
-  if (last > first) {
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  const auto address = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t skip = (page - address % page) % page;
+  const std::uintptr_t cut = (address + size) % page;
+  if (size > skip + cut) {
+    madvise(static_cast<char*>(data) + skip, size - skip - cut, MADV_HUGEPAGE);
   }
 #else
   static_cast<void>(data);

@@ -56,7 +56,7 @@ TEST(eight_digits_value, converts_any_eight_digits) {
   std::mt19937 random(11);
   std::uniform_int_distribution<std::uint32_t> below_10e8(0, 99'999'999);
   for (int round = 0; round < 100000; ++round) {
-    const std::uint32_t number = round < 2 ? round * 99'999'999U : below_10e8(random);
+    const std::uint32_t number = round < 2 ? static_cast<std::uint32_t>(round) * 99'999'999U : below_10e8(random);
     std::string text = std::to_string(number);
     text.insert(0, 8 - text.size(), '0');
     EXPECT_EQ(eight_digits_value(load_eight(text.data()) ^ repeat_byte('0')), number) << text;

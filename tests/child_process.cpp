@@ -1,7 +1,9 @@
 #include "child_process.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,9 +28,8 @@ namespace {
     setrlimit(RLIMIT_AS, &limit);
   }
   std::vector<char*> argv{const_cast<char*>(TWO_LARGEST_BINARY)};
-  for (const std::string& argument : options.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
+  std::transform(options.arguments.begin(), options.arguments.end(), std::back_inserter(argv),
+                 [](const std::string& argument) { return const_cast<char*>(argument.c_str()); });
   argv.push_back(nullptr);
   execv(TWO_LARGEST_BINARY, argv.data());
   _exit(127);

@@ -22,8 +22,8 @@ inline constexpr bool under_address_sanitizer = false;
 struct child_options {
   std::vector<std::string> arguments = {};
   std::vector<std::string> environment = {};  // NAME=value, added to this process's
-  const char* stdout_path = nullptr;  // a file to open instead of a pipe
-  std::size_t address_space_limit = 0;  // bytes; 0 for none
+  const char* stdout_path = nullptr;          // a file to open instead of a pipe
+  std::size_t address_space_limit = 0;        // bytes; 0 for none
 };
 
 struct child_result {

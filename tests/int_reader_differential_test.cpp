@@ -24,7 +24,8 @@ read_outcome extract_with_reader(const input_file& file, std::size_t capacity) {
   for (std::size_t call = 0;; ++call) {
     std::vector<std::int32_t> values(call_sizes[call % 4]);
     const read_many_result result = read_int32s(reader, values.data(), values.size());
-    outcome.values.insert(outcome.values.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(result.count));
+    outcome.values.insert(outcome.values.end(), values.begin(),
+                          values.begin() + static_cast<std::ptrdiff_t>(result.count));
     if (result.status != read_status::ok) {
       outcome.last = result.status;
       return outcome;
@@ -89,9 +90,9 @@ class soup_maker {
   }
 
   std::string failing_token() {
-    static const char* const odd[] = {"x",          "0x10",        "+-5",        "-",    "+",    "1.5",
-                                      "5,6",        "12abc",       "\x80",       "\xff", "\x01", "2147483648",
-                                      "-2147483649", "4294967296", "99999999999"};
+    static const char* const odd[] = {"x",    "0x10",       "+-5",         "-",          "+",
+                                      "1.5",  "5,6",        "12abc",       "\x80",       "\xff",
+                                      "\x01", "2147483648", "-2147483649", "4294967296", "99999999999"};
     std::string text = odd[pick(0, 14)];
     if (pick(0, 2) == 0) {
       text += static_cast<char>(pick(0, 255));

@@ -32,17 +32,16 @@ TEST_P(program_layout_test, reports_the_same_whatever_the_layout) {
 
 INSTANTIATE_TEST_SUITE_P(
     layouts, program_layout_test,
-    testing::Values(layout_case{"4 3 9 4 9\n", example_report}, layout_case{"4\n3\n9\n4\n9\n", example_report},
-                    layout_case{"\t4\r\n\n3\t9\v4\f9", example_report},
-                    layout_case{"+4 003 +9 04 0009\n", example_report},
-                    // What follows the last item is never read.
-                    layout_case{"4 3 9 4 9 100 not-a-number", example_report},
-                    layout_case{"4 3 9 4 9junk", example_report},
-                    layout_case{"2 6 6", "first max= 6 and the index is 0\nand second max= 6 and the index is 1\n"},
-                    layout_case{"3 -4 -9 -1\n",
-                                "first max= -1 and the index is 2\nand second max= -4 and the index is 0\n"},
-                    layout_case{"2 -2147483648 -2147483648\n", "first max= -2147483648 and the index is 0\n"
-                                                               "and second max= -2147483648 and the index is 1\n"}));
+    testing::Values(
+        layout_case{"4 3 9 4 9\n", example_report}, layout_case{"4\n3\n9\n4\n9\n", example_report},
+        layout_case{"\t4\r\n\n3\t9\v4\f9", example_report}, layout_case{"+4 003 +9 04 0009\n", example_report},
+        // What follows the last item is never read.
+        layout_case{"4 3 9 4 9 100 not-a-number", example_report}, layout_case{"4 3 9 4 9junk", example_report},
+        layout_case{"2 6 6", "first max= 6 and the index is 0\nand second max= 6 and the index is 1\n"},
+        layout_case{"3 -4 -9 -1\n", "first max= -1 and the index is 2\nand second max= -4 and the index is 0\n"},
+        layout_case{"2 -2147483648 -2147483648\n",
+                    "first max= -2147483648 and the index is 0\n"
+                    "and second max= -2147483648 and the index is 1\n"}));
 
 struct bad_input_case {
   std::string input;
@@ -65,10 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     bad_inputs, program_bad_input_test,
     testing::Values(
         bad_input_case{"", first_prompt, "two_largest: length: expected a decimal integer, found end of input\n"},
-        bad_input_case{" \n\t", first_prompt,
-                       "two_largest: length: expected a decimal integer, found end of input\n"},
-        bad_input_case{"four 3 9", first_prompt,
-                       "two_largest: length: expected a decimal integer, found \"four\"\n"},
+        bad_input_case{" \n\t", first_prompt, "two_largest: length: expected a decimal integer, found end of input\n"},
+        bad_input_case{"four 3 9", first_prompt, "two_largest: length: expected a decimal integer, found \"four\"\n"},
         bad_input_case{"2147483648 1 2", first_prompt,
                        "two_largest: length: expected an integer from -2147483648 to 2147483647, "
                        "found \"2147483648\"\n"},
@@ -107,7 +104,8 @@ TEST(program, fails_when_the_items_cannot_be_allocated) {
   const child_options options =
       under_address_sanitizer
           ? child_options{.environment = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256:"
-                                          "log_path=" + sanitizer_log}}
+                                          "log_path=" +
+                                          sanitizer_log}}
           : child_options{.address_space_limit = std::size_t{256} << 20};
   const child_result run = run_two_largest("100000000\n1 2\n", options);
   EXPECT_EQ(run.out, first_prompt);

@@ -33,8 +33,8 @@ inline read_outcome extract_with_istream(const std::string& input) {
     std::int32_t value = 0;
     if (!(in >> value)) {
       // A value out of range fails with the nearest end of the range.
-      const bool clamped = value == std::numeric_limits<std::int32_t>::max() ||
-                           value == std::numeric_limits<std::int32_t>::min();
+      const bool clamped =
+          value == std::numeric_limits<std::int32_t>::max() || value == std::numeric_limits<std::int32_t>::min();
       outcome.last = clamped ? read_status::out_of_range : read_status::not_a_number;
       return outcome;
     }
