@@ -60,6 +60,12 @@ std::uint64_t common_magnitude(const char* token_end, int digit_count) {
   return high_value * 100000000U + eight_digits_value(low_values);
 }
 
+// The bits below the lowest set bit of `bits`; all of them when none is set.
+std::uint64_t below_lowest(std::uint64_t bits) { return (bits - 1) & ~bits; }
+
+// The lowest set bit of `bits` and every bit above it.
+std::uint64_t from_lowest(std::uint64_t bits) { return 0 - (bits & (0 - bits)); }
+
 }  // namespace
 
 const char* skip_space(const char* first, const char* last) {
@@ -192,16 +198,6 @@ read_result read_int32_general(int_reader& reader) {
   }
   return result;
 }
-
-}  // namespace
-
-namespace {
-
-// The bits below the lowest set bit of `bits`; all of them when none is set.
-std::uint64_t below_lowest(std::uint64_t bits) { return (bits - 1) & ~bits; }
-
-// The lowest set bit of `bits` and every bit above it.
-std::uint64_t from_lowest(std::uint64_t bits) { return 0 - (bits & (0 - bits)); }
 
 // Reads values[k ..] from the common tokens that lie whole inside the
 // buffer, and returns the new k. Leaves reader.begin at the first byte not

@@ -27,8 +27,8 @@ struct int_scan {
   bool negative;
   bool has_digits;
   bool finished;            // a byte that cannot continue the token has been met
-  std::uint32_t magnitude;  // saturates just above 2^31
   bool text_cut;            // the token had more bytes than text holds
+  std::uint32_t magnitude;  // saturates just above 2^31
   std::uint8_t text_size;
   char text[text_capacity];  // the token's first bytes, to quote on failure
 };
