@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "platform.hpp"
 #include "two_largest.hpp"
@@ -35,6 +37,31 @@ void write_line(console_out& out, const char* text) {
 void write_report_line(console_out& out, const char* label, std::int32_t value, std::int32_t index) {
   std::fprintf(out.stream, "%s%" PRId32 " and the index is %" PRId32, label, value, index);
   end_line(out);
+}
+
+// `bytes` in double quotes, safe to show on a terminal: quotes, backslashes
+// and bytes outside printable ASCII are escaped; "..." marks a cut.
+std::string quote_for_terminal(std::string_view bytes, bool truncated) {
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      quoted += c;
+    } else {
+      quoted += "\\x";
+      quoted += hex_digits[byte >> 4];
+      quoted += hex_digits[byte & 0xf];
+    }
+  }
+  if (truncated) {
+    quoted += "...";
+  }
+  quoted += '"';
+  return quoted;
 }
 
 // Reports a failed read of `what` ("length", "item 3") on `err`; returns 1.
@@ -101,27 +128,4 @@ int run_dialogue(int_reader& input, std::FILE* out, std::FILE* err) {
     return 1;
   }
   return status;
-}
-
-std::string quote_for_terminal(std::string_view bytes, bool truncated) {
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      quoted += c;
-    } else {
-      quoted += "\\x";
-      quoted += hex_digits[byte >> 4];
-      quoted += hex_digits[byte & 0xf];
-    }
-  }
-  if (truncated) {
-    quoted += "...";
-  }
-  quoted += '"';
-  return quoted;
 }

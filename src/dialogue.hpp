@@ -2,8 +2,6 @@
 #define TWO_LARGEST_DIALOGUE_HPP
 
 #include <cstdio>
-#include <string>
-#include <string_view>
 
 #include "int_reader.hpp"
 
@@ -13,9 +11,5 @@
 // to `err` and no report. Returns the exit status: 0 after a report that
 // reached `out`, 1 otherwise.
 int run_dialogue(int_reader& input, std::FILE* out, std::FILE* err);
-
-// `bytes` in double quotes, safe to show on a terminal: quotes, backslashes
-// and bytes outside printable ASCII are escaped; "..." marks a cut.
-std::string quote_for_terminal(std::string_view bytes, bool truncated);
 
 #endif
