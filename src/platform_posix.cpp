@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
-
 #include <cstdint>
+#include <iterator>
 
 #include <sys/mman.h>
 #include <termios.h>
@@ -14,7 +14,7 @@ namespace {
 // The signals that end a wait at the terminal by default. The modes are
 // restored before one of them takes its course.
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
+constexpr int ending_signal_count = static_cast<int>(std::size(ending_signals));
 
 // Read by the signal handler, so set before any handler is installed.
 termios saved_modes;
