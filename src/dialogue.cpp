@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
-#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,29 +14,42 @@
 
 namespace {
 
-// Standard output as the dialogue uses it: text, then the line ended with a
-// flush; the first failure is kept for one check at the end.
-struct console_out {
-  std::FILE* stream;
-  int write_errno;
+// The streams of one run, and whether it has failed: a run reports at most
+// one failure, the first.
+struct dialogue {
+  std::FILE* out;
+  std::FILE* err;
+  bool failed;
 };
 
-void end_line(console_out& out) {
-  if (std::fputc('\n', out.stream) == EOF || std::fflush(out.stream) != 0) {
-    if (out.write_errno == 0) {
-      out.write_errno = errno != 0 ? errno : EIO;
-    }
+// Writes "two_largest: `message`" as one line on the error stream, unless an
+// earlier failure has been reported. Returns false, so that a step can end
+// with `return fail(...)`.
+bool fail(dialogue& run, const std::string& message) {
+  if (!run.failed) {
+    run.failed = true;
+    std::fprintf(run.err, "two_largest: %s\n", message.c_str());
   }
+  return false;
 }
 
-void write_line(console_out& out, const char* text) {
-  std::fputs(text, out.stream);
-  end_line(out);
+// Ends the line with a flush; false, with the write error reported, if the
+// output could not take it.
+bool end_line(dialogue& run) {
+  if (std::fputc('\n', run.out) == EOF || std::fflush(run.out) != 0) {
+    return fail(run, "write error: " + describe_error(errno != 0 ? errno : EIO));
+  }
+  return true;
 }
 
-void write_report_line(console_out& out, const char* label, std::int32_t value, std::int32_t index) {
-  std::fprintf(out.stream, "%s%" PRId32 " and the index is %" PRId32, label, value, index);
-  end_line(out);
+bool write_line(dialogue& run, const char* text) {
+  std::fputs(text, run.out);
+  return end_line(run);
+}
+
+bool write_report_line(dialogue& run, const char* label, std::int32_t value, std::int32_t index) {
+  std::fprintf(run.out, "%s%" PRId32 " and the index is %" PRId32, label, value, index);
+  return end_line(run);
 }
 
 // `bytes` in double quotes, safe to show on a terminal: quotes, backslashes
@@ -64,68 +77,79 @@ std::string quote_for_terminal(std::string_view bytes, bool truncated) {
   return quoted;
 }
 
-// Reports a failed read of `what` ("length", "item 3") on `err`; returns 1.
-int report_read_failure(std::FILE* err, const std::string& what, const int_reader& input, read_status status) {
+// Reports the failed read of `what` ("length", "item 3").
+bool fail_read(dialogue& run, const std::string& what, const int_reader& input, read_status status) {
   switch (status) {
-    case read_status::ok:
-      break;
     case read_status::not_a_number:
-      std::fprintf(err, "two_largest: %s: expected a decimal integer, found %s\n", what.c_str(),
-                   quote_for_terminal(input.found, input.found_truncated).c_str());
-      break;
+      return fail(
+          run, what + ": expected a decimal integer, found " + quote_for_terminal(input.found, input.found_truncated));
     case read_status::out_of_range:
-      std::fprintf(err, "two_largest: %s: expected an integer from %" PRId32 " to %" PRId32 ", found %s\n",
-                   what.c_str(), INT32_MIN, INT32_MAX, quote_for_terminal(input.found, input.found_truncated).c_str());
-      break;
-    case read_status::end_of_input:
-      std::fprintf(err, "two_largest: %s: expected a decimal integer, found end of input\n", what.c_str());
-      break;
+      return fail(run, what + ": expected an integer from " + std::to_string(INT32_MIN) + " to " +
+                           std::to_string(INT32_MAX) + ", found " +
+                           quote_for_terminal(input.found, input.found_truncated));
     case read_status::read_error:
-      std::fprintf(err, "two_largest: read error: %s\n", std::strerror(input.read_errno));
+      return fail(run, "read error: " + describe_error(input.read_errno));
+    case read_status::end_of_input:
+    case read_status::ok:  // not a failure; never passed
       break;
   }
-  return 1;
+  return fail(run, what + ": expected a decimal integer, found end of input");
 }
 
-int converse(int_reader& input, console_out& out, std::FILE* err) {
-  write_line(out, "enter lenght of your array");
-  const read_result length_read = read_int32(input);
-  if (length_read.status != read_status::ok) {
-    return report_read_failure(err, "length", input, length_read.status);
-  }
-  const std::int32_t length = length_read.value;
-  if (length < 2) {
-    std::fprintf(err, "two_largest: length: expected at least 2, found %" PRId32 "\n", length);
-    return 1;
+// Room for `length` items, hinted to the system as about to be filled; null
+// when there is none, including when the bytes could not even be addressed
+// (a 32-bit build).
+std::unique_ptr<std::int32_t[]> allocate_items(std::int32_t length) {
+  const auto count = static_cast<std::size_t>(length);
+  // Array new with more bytes than ptrdiff_t can count throws, nothrow or
+  // not.
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(std::int32_t)) {
+    return nullptr;
   }
   // Default-initialised, not zero-filled: a huge mistyped length costs
   // address space only until the items actually arrive.
-  const std::unique_ptr<std::int32_t[]> items(new (std::nothrow) std::int32_t[static_cast<std::size_t>(length)]);
-  if (!items) {
-    std::fprintf(err, "two_largest: length: cannot allocate memory for %" PRId32 " items\n", length);
-    return 1;
+  std::unique_ptr<std::int32_t[]> items(new (std::nothrow) std::int32_t[count]);
+  if (items) {
+    advise_filled_in_full(items.get(), count * sizeof(std::int32_t));
   }
-  advise_filled_in_full(items.get(), static_cast<std::size_t>(length) * sizeof(std::int32_t));
-  write_line(out, "enter items of your array");
+  return items;
+}
+
+// The exchange, step by step; true once the report has been written.
+bool converse(int_reader& input, dialogue& run) {
+  if (!write_line(run, "enter lenght of your array")) {
+    return false;
+  }
+  const read_result length_read = read_int32(input);
+  if (length_read.status != read_status::ok) {
+    return fail_read(run, "length", input, length_read.status);
+  }
+  const std::int32_t length = length_read.value;
+  if (length < 2) {
+    return fail(run, "length: expected at least 2, found " + std::to_string(length));
+  }
+  const std::unique_ptr<std::int32_t[]> items = allocate_items(length);
+  if (!items) {
+    return fail(run, "length: cannot allocate memory for " + std::to_string(length) + " items");
+  }
+  if (!write_line(run, "enter items of your array")) {
+    return false;
+  }
   const read_many_result items_read = read_int32s(input, items.get(), static_cast<std::size_t>(length));
   if (items_read.status != read_status::ok) {
-    return report_read_failure(err, "item " + std::to_string(items_read.count), input, items_read.status);
+    return fail_read(run, "item " + std::to_string(items_read.count), input, items_read.status);
   }
-  end_line(out);
+  if (!end_line(run)) {
+    return false;
+  }
   const two_largest result = find_two_largest(items.get(), length);
-  write_report_line(out, "first max= ", result.first_max, result.first_index);
-  write_report_line(out, "and second max= ", result.second_max, result.second_index);
-  return 0;
+  return write_report_line(run, "first max= ", result.first_max, result.first_index) &&
+         write_report_line(run, "and second max= ", result.second_max, result.second_index);
 }
 
 }  // namespace
 
 int run_dialogue(int_reader& input, std::FILE* out, std::FILE* err) {
-  console_out console{out, 0};
-  const int status = converse(input, console, err);
-  if (console.write_errno != 0) {
-    std::fprintf(err, "two_largest: write error: %s\n", std::strerror(console.write_errno));
-    return 1;
-  }
-  return status;
+  dialogue run{out, err, false};
+  return converse(input, run) ? 0 : 1;
 }

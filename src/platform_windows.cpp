@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include <io.h>
 
@@ -13,6 +14,13 @@ std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) {
 void advise_filled_in_full(void* data, std::size_t size) {
   static_cast<void>(data);
   static_cast<void>(size);
+}
+
+std::string describe_error(int error_number) {
+  // strerror_s: the CRT deprecates std::strerror.
+  char text[256] = {};
+  strerror_s(text, sizeof text, error_number);
+  return text;
 }
 
 void console_pause() {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +12,59 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "program_path.hpp"
+
+std::vector<std::string> program_command() {
+  return {std::begin(program_command_words), std::end(program_command_words)};
+}
+
+bool program_under_emulator() { return std::size(program_command_words) > 1; }
+
+std::string program_command_for_shell() {
+  std::string line;
+  for (const std::string& word : program_command()) {
+    line += (line.empty() ? "'" : " '") + word + "'";
+  }
+  return line;
+}
+
+void exec_command(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  std::transform(command.begin(), command.end(), std::back_inserter(argv),
+                 [](const std::string& word) { return const_cast<char*>(word.c_str()); });
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 namespace {
+
+// Waits for `pid` to end, and kills it when child_deadline passes first.
+// Returns the waitpid status, or -1 after the deadline.
+int wait_with_deadline(pid_t pid, long& peak_rss_kib) {
+  const auto deadline = std::chrono::steady_clock::now() + child_deadline;
+  for (;;) {
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+      peak_rss_kib = usage.ru_maxrss;
+      return status;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 [[noreturn]] void exec_child(int in, int out, int err, const child_options& options) {
   if (options.stdout_path != nullptr) {
     out = open(options.stdout_path, O_WRONLY | O_CLOEXEC);
+  }
+  if (options.nonblocking_input) {
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
   }
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
@@ -27,12 +76,9 @@ namespace {
     const rlimit limit{options.address_space_limit, options.address_space_limit};
     setrlimit(RLIMIT_AS, &limit);
   }
-  std::vector<char*> argv{const_cast<char*>(TWO_LARGEST_BINARY)};
-  std::transform(options.arguments.begin(), options.arguments.end(), std::back_inserter(argv),
-                 [](const std::string& argument) { return const_cast<char*>(argument.c_str()); });
-  argv.push_back(nullptr);
-  execv(TWO_LARGEST_BINARY, argv.data());
-  _exit(127);
+  std::vector<std::string> command = program_command();
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  exec_command(command);
 }
 
 }  // namespace
@@ -62,8 +108,17 @@ child_result run_two_largest(const std::string& input, const child_options& opti
     fds[2].fd = -1;
   }
   std::string* sinks[2] = {&result.out, &result.err};
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (poll(fds, 3, -1) < 0) {
+  const auto deadline = std::chrono::steady_clock::now() + child_deadline;
+  const int input_fd = fds[2].fd;
+  if (options.input_delay.count() > 0) {
+    fds[2].fd = -1;
+  }
+  while ((fds[0].fd >= 0 || fds[1].fd >= 0) && std::chrono::steady_clock::now() < deadline) {
+    if (fds[2].fd < 0 && input_fd >= 0 && written < input.size() && !result.out.empty()) {
+      std::this_thread::sleep_for(options.input_delay);
+      fds[2].fd = input_fd;
+    }
+    if (poll(fds, 3, 1000) <= 0) {
       continue;
     }
     for (int i = 0; i < 2; ++i) {
@@ -88,13 +143,12 @@ child_result run_two_largest(const std::string& input, const child_options& opti
       }
     }
   }
-  if (fds[2].fd >= 0) {
-    close(in[1]);
+  for (const int fd : {fds[0].fd, fds[1].fd, written < input.size() ? input_fd : -1}) {
+    if (fd >= 0) {
+      close(fd);
+    }
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.peak_rss_kib = usage.ru_maxrss;
+  const int status = wait_with_deadline(pid, result.peak_rss_kib);
+  result.exit_status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -1,35 +1,44 @@
 #ifndef TWO_LARGEST_TESTS_CHILD_PROCESS_HPP
 #define TWO_LARGEST_TESTS_CHILD_PROCESS_HPP
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Whether the programs of this build run under AddressSanitizer, whose
-// shadow memory and allocator limits the memory tests must allow for.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool under_address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool under_address_sanitizer = true;
-#else
-inline constexpr bool under_address_sanitizer = false;
-#endif
-#else
-inline constexpr bool under_address_sanitizer = false;
-#endif
+// How long a child may take before a test gives up on it: far beyond any
+// good run, even under an emulator or a sanitizer.
+inline constexpr std::chrono::seconds child_deadline{60};
+
+// The command line that starts the built two_largest: through the cross
+// build's emulator, where there is one.
+std::vector<std::string> program_command();
+
+// Whether the program runs under an emulator, where an address-space limit
+// or a peak RSS measures the emulator rather than the program.
+bool program_under_emulator();
+
+// The program's command line as a shell would take it, each word quoted.
+std::string program_command_for_shell();
+
+// Replaces this (forked) process with `command`; exits 127 if it cannot.
+[[noreturn]] void exec_command(const std::vector<std::string>& command);
 
 struct child_options {
   std::vector<std::string> arguments = {};
   std::vector<std::string> environment = {};  // NAME=value, added to this process's
   const char* stdout_path = nullptr;          // a file to open instead of a pipe
   std::size_t address_space_limit = 0;        // bytes; 0 for none
+  bool nonblocking_input = false;             // the input pipe handed over with O_NONBLOCK
+  // Input is written only once the child has written something and this
+  // much more time has passed, so that its first read finds no input.
+  std::chrono::milliseconds input_delay{0};
 };
 
 struct child_result {
   std::string out;
   std::string err;
-  int exit_status;  // -1 when a signal ended the child
+  int exit_status;  // -1 when a signal or the deadline ended the child
   long peak_rss_kib;
 };
 
