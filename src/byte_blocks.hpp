@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2 is part of every x86-64 processor; MSVC says so with _M_X64 or
+// _M_IX86_FP rather than __SSE2__.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define TWO_LARGEST_HAS_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -89,8 +92,7 @@ inline block_classes classify_block_portable(const char* p) {
 
 // The classes of the block_bytes bytes at p.
 inline block_classes classify_block(const char* p) {
-#if defined(__SSE2__)
-  // SSE2 is part of every x86-64 processor.
+#if defined(TWO_LARGEST_HAS_SSE2)
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i control_span = _mm_set1_epi8('\r' - '\t');
   const __m128i blank = _mm_set1_epi8(' ');

@@ -96,14 +96,13 @@ void restore_saved_modes(int when) {
 }
 
 // Handlers: only async-signal-safe calls, errno kept for the code they
-// interrupt.
+// interrupt. The signal is sent again with kill rather than raise: the same
+// for one thread, and plainly a call that returns.
 void restore_then_end(int signal_number) {
-  const int saved_errno = errno;
   restore_saved_modes(TCSANOW);
   // Installed with SA_RESETHAND: once this handler returns and unblocks the
-  // signal, it meets its default action.
-  raise(signal_number);
-  errno = saved_errno;
+  // signal, it meets its default action and the process ends.
+  kill(getpid(), signal_number);
 }
 
 void install(int signal_number, void (*handler)(int), int flags);
@@ -115,7 +114,7 @@ void restore_then_stop(int signal_number) {
   // disposition, takes effect once it is unblocked. SIGCONT goes on from
   // there; its own handler runs once this one has returned.
   install(signal_number, SIG_DFL, 0);
-  raise(signal_number);
+  kill(getpid(), signal_number);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, signal_number);

@@ -32,8 +32,8 @@ dialogue_result converse_over(const std::string& input) {
   const input_file file(input);
   char buffer[256];
   int_reader reader = make_int_reader(file.fd(), buffer, sizeof buffer);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
+  std::FILE* out = open_temporary_file();
+  std::FILE* err = open_temporary_file();
   const int status = run_dialogue(reader, out, err);
   return {read_back(out), read_back(err), status};
 }

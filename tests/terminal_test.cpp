@@ -27,6 +27,9 @@ void expect_same_modes(const termios& got, const termios& expected) {
 }
 
 std::string signal_name(const testing::TestParamInfo<int>& signal) {
+  if (signal.param == SIGRTMIN || signal.param == SIGRTMAX) {
+    return signal.param == SIGRTMIN ? "RTMIN" : "RTMAX";
+  }
   const char* abbreviation = sigabbrev_np(signal.param);
   return abbreviation != nullptr ? abbreviation : "signal_" + std::to_string(signal.param);
 }
@@ -98,6 +101,9 @@ class terminal_signal_test : public testing::TestWithParam<int> {};
 
 // Every signal that ends the process by default, sent at the pause.
 TEST_P(terminal_signal_test, signal_during_pause_restores_the_modes) {
+  if (program_under_emulator() && GetParam() == SIGRTMAX) {
+    GTEST_SKIP() << "qemu-user keeps the highest real-time signal for itself: this test cannot send it";
+  }
   terminal_child run(program_command());
   const termios before = run.modes();
   ASSERT_NO_FATAL_FAILURE(run_to_pause(run));
@@ -188,7 +194,7 @@ class shell_job_control_test : public testing::TestWithParam<interactive_shell> 
 
   // The last line shown before the prompt that follows `line`.
   std::string command_output(const std::string& line) {
-    const std::string shown = plain_text(command(line));
+    std::string shown = plain_text(command(line));
     const std::size_t end = shown.rfind('\n');
     if (end == std::string::npos || end == 0) {
       return shown;

@@ -1,8 +1,9 @@
 # The Windows build of two_largest, run as a user's script runs it: input
 # from a file, output to files. Expects the dialogue's five lines with the
 # platform's CRLF line ends, then the command interpreter's own pause, which
-# returns at the end of input; and for bad input, status 1 and one line on
-# standard error. Run with -DPROGRAM=... -DEMULATOR=... (EMULATOR may be
+# returns at the end of input; the same for CRLF input; for bad input,
+# status 1 and one line on standard error; and, standard input being in
+# text mode there, a Ctrl-Z byte (0x1A) ending the input. Run with -DPROGRAM=... -DEMULATOR=... (EMULATOR may be
 # empty on Windows itself). Output is compared in hexadecimal: CMake drops
 # carriage returns from text it reads.
 
@@ -55,3 +56,19 @@ if(NOT status STREQUAL "1")
 endif()
 expect_bytes("standard error" "${err}" "two_largest: item 1: expected a decimal integer, found \"x\"${crlf}" TRUE)
 expect_bytes("standard output" "${out}" "${prompts}Press any key to continue" FALSE)
+
+# CRLF input, as Notepad writes it, reads as LF input does.
+run_program("4\r\n3 9 4 9\r\n")
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "CRLF input ended with status ${status}")
+endif()
+expect_bytes("standard output" "${out}" "${prompts}${report}Press any key to continue" FALSE)
+
+# Text mode ends the input at Ctrl-Z: the 9 after it is never read.
+string(ASCII 26 ctrl_z)
+run_program("3 5 7${ctrl_z} 9\n")
+if(NOT status STREQUAL "1")
+  message(FATAL_ERROR "input cut by Ctrl-Z ended with status ${status}")
+endif()
+expect_bytes("standard error" "${err}" "two_largest: item 2: expected a decimal integer, found end of input${crlf}"
+             TRUE)
