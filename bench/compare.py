@@ -1,16 +1,29 @@
 #!/usr/bin/env python3
-"""Times two_largest against the same job done other ways, on one input.
+"""Times two_largest against the same job done other ways, on inputs of several shapes.
 
-Builds what it needs (in build-bench/), writes the input (not kept in the
+Builds what it needs (in build-bench/), writes the inputs (not kept in the
 tree), runs each program several times with the input on standard input, and
-prints one table: the best wall time, MB/s of input, the ratio to
-two_largest, and peak RSS. With --growth, also times two_largest alone on
-10^6, 10^7 and 10^8 items.
+prints one table: the best wall time, MB/s of input, the ratio to a
+reference, and peak RSS. The programs of a shape take turns, run after run. The shapes:
+
+  random   10^7 random 32-bit values, one a line
+  padded   10^7 random 32-bit values zero-padded to 12 characters, one a line
+  short    2x10^7 values from 0 to 999 on one line, one blank apart
+  pipe     the random input through `cat`, beside the pipe floor
+           `cat f | cat >/dev/null`
+
+With --baseline REV, an earlier commit's two_largest is built (from `git
+archive`, in build-bench/baseline) and timed beside, and the ratios are to
+it. With --instructions, callgrind counts the instructions an item of each
+build on a tenth of each input. With --growth, two_largest alone is timed on
+10^6, 10^7 and 10^8 random items.
 """
 
 import argparse
 import os
 import pathlib
+import platform
+import re
 import shutil
 import subprocess
 import sys
@@ -20,19 +33,35 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build-bench"
 
-
-def build():
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-DCMAKE_BUILD_TYPE=Release",
-                    "-DTWO_LARGEST_BUILD_BENCHMARKS=ON", "-DBUILD_TESTING=OFF"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "-j"], check=True, stdout=subprocess.DEVNULL)
+SHAPES = {"random": 10_000_000, "padded": 10_000_000, "short": 20_000_000}
 
 
-def make_input(directory, count):
-    path = pathlib.Path(directory) / f"items-{count}.txt"
+def build(source, binary_dir, with_benchmarks):
+    options = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"]
+    if with_benchmarks:
+        options.append("-DTWO_LARGEST_BUILD_BENCHMARKS=ON")
+    subprocess.run(["cmake", "-S", str(source), "-B", str(binary_dir)] + options, check=True,
+                   stdout=subprocess.DEVNULL)
+    target = [] if with_benchmarks else ["--target", "two_largest"]
+    subprocess.run(["cmake", "--build", str(binary_dir), "-j"] + target, check=True, stdout=subprocess.DEVNULL)
+
+
+def build_baseline(revision):
+    """The two_largest of an earlier commit; returns its path."""
+    source = BUILD / "baseline-src"
+    shutil.rmtree(source, ignore_errors=True)
+    source.mkdir(parents=True)
+    archive = subprocess.run(["git", "-C", str(ROOT), "archive", revision], check=True, capture_output=True).stdout
+    subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
+    build(source, BUILD / "baseline", with_benchmarks=False)
+    return BUILD / "baseline" / "two_largest"
+
+
+def make_input(directory, count, shape):
+    path = pathlib.Path(directory) / f"{shape}-{count}.txt"
     if not path.exists():
         with open(path, "wb") as out:
-            subprocess.run([str(BUILD / "bench" / "make_input"), str(count)], stdout=out, check=True)
+            subprocess.run([str(BUILD / "bench" / "make_input"), str(count), shape], stdout=out, check=True)
     return path
 
 
@@ -54,55 +83,93 @@ def run_once(command, input_path, through_pipe):
     return (wall if through_pipe else float(seconds)), int(rss_kib), process.stdout
 
 
-def best_of(runs, command, input_path, through_pipe=False):
-    results = [run_once(command, input_path, through_pipe) for _ in range(runs)]
-    return min(r[0] for r in results), max(r[1] for r in results), results[0][2]
+def best_of_each(runs, rows, input_path):
+    """For each (name, command, through_pipe) row: the best time, the largest
+    peak RSS and the output. The rows take turns, run after run, so that a
+    machine that is slower for a while slows all of them alike."""
+    results = [[] for _ in rows]
+    for _ in range(runs):
+        for i, (_, command, through_pipe) in enumerate(rows):
+            results[i].append(run_once(command, input_path, through_pipe))
+    return [(min(r[0] for r in runs_of_row), max(r[1] for r in runs_of_row), runs_of_row[0][2])
+            for runs_of_row in results]
+
+
+def instructions_per_item(command, input_path, count):
+    """Instructions an item, counted by callgrind over the whole run."""
+    with tempfile.TemporaryDirectory() as out_dir, open(input_path, "rb") as source:
+        result = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_dir}/out"] + command,
+                                stdin=source, capture_output=True, text=True)
+    match = re.search(r"Collected : (\d+)", result.stderr)
+    return int(match.group(1)) / count if match else float("nan")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--count", type=int, default=10_000_000, help="items in the input (default 10^7)")
     parser.add_argument("--runs", type=int, default=5, help="runs of each program; the best counts (default 5)")
+    parser.add_argument("--baseline", metavar="REV", help="also time two_largest as of this commit")
+    parser.add_argument("--instructions", action="store_true", help="count instructions an item with callgrind")
     parser.add_argument("--growth", action="store_true", help="also time two_largest on 10^6, 10^7, 10^8 items")
     parser.add_argument("--data", help="folder for the inputs (default: a temporary one, removed after)")
     args = parser.parse_args()
 
-    build()
+    build(ROOT, BUILD, with_benchmarks=True)
+    current = [str(BUILD / "two_largest")]
+    baseline = [str(build_baseline(args.baseline))] if args.baseline else None
     data = args.data or tempfile.mkdtemp(prefix="two_largest-bench-")
     try:
-        input_path = make_input(data, args.count)
-        size_mb = input_path.stat().st_size / 1e6
         awk = shutil.which("awk")
-        programs = [
-            ("two_largest", [str(BUILD / "two_largest")], False),
-            ("two_largest, through a pipe", [str(BUILD / "two_largest")], True),
-            ("std::cin >>, unsynced with stdio", [str(BUILD / "bench" / "cin_unsynced")], False),
-            ("std::cin >>", [str(BUILD / "bench" / "cin_synced")], False),
-            (f"awk ({os.path.basename(os.path.realpath(awk))})", [awk, "-f", str(ROOT / "bench" / "two_largest.awk")],
-             False),
-            ("wc -l (the floor: reading alone)", [shutil.which("wc"), "-l"], False),
-        ]
-        print(f"input: {args.count} items, {size_mb:.1f} MB, one a line; best of {args.runs} runs; "
-              f"{os.cpu_count()} cores\n")
-        print("| program | best time | MB/s | time / two_largest | peak RSS |")
-        print("|---|---:|---:|---:|---:|")
-        reference = None
-        reference_output = None
-        for name, command, through_pipe in programs:
-            seconds, rss_kib, output = best_of(args.runs, command, input_path, through_pipe)
-            if reference is None:
-                reference, reference_output = seconds, output
-            elif not name.startswith("wc") and output != reference_output:
-                sys.exit(f"compare.py: {name} wrote another report:\n{output.decode()}")
-            print(f"| {name} | {seconds * 1000:.0f} ms | {size_mb / seconds:.0f} | {seconds / reference:.2f} | "
-                  f"{rss_kib / 1024:.1f} MiB |")
+        peers = {
+            "random": [
+                ("std::cin >>, unsynced with stdio", [str(BUILD / "bench" / "cin_unsynced")]),
+                ("std::cin >>", [str(BUILD / "bench" / "cin_synced")]),
+                (f"awk ({os.path.basename(os.path.realpath(awk))})", [awk, "-f", str(ROOT / "bench" / "two_largest.awk")]),
+                ("wc -l (reading alone)", [shutil.which("wc"), "-l"]),
+            ],
+        }
+        reference_name = f"two_largest at {args.baseline}" if baseline else "two_largest"
+        print(f"{time.strftime('%Y-%m-%d')}, {platform.machine()}, {os.cpu_count()} cores, one used; "
+              f"best of {args.runs} runs; ratios to {reference_name}\n")
+        print("| shape | program | best time | MB/s | time / reference | peak RSS |")
+        print("|---|---|---:|---:|---:|---:|")
+        for shape in ("random", "padded", "short", "pipe"):
+            count = SHAPES.get(shape, SHAPES["random"])
+            path = make_input(data, count, "random" if shape == "pipe" else shape)
+            size_mb = path.stat().st_size / 1e6
+            through_pipe = shape == "pipe"
+            rows = [("two_largest", current, through_pipe)]
+            if baseline:
+                rows.insert(0, (f"two_largest at {args.baseline}", baseline, through_pipe))
+            if through_pipe:
+                rows.append(("cat f | cat >/dev/null (the pipe floor)", [shutil.which("cat")], True))
+            else:
+                rows += [(name, command, False) for name, command in peers.get(shape, [])]
+            reference = None
+            reference_output = None
+            for (name, command, pipe), (seconds, rss_kib, output) in zip(rows, best_of_each(args.runs, rows, path)):
+                if reference is None:
+                    reference, reference_output = seconds, output
+                elif not command[0].endswith(("/wc", "/cat")) and output != reference_output:
+                    sys.exit(f"compare.py: {name} wrote another report on {shape}:\n{output.decode()}")
+                print(f"| {shape} | {name} | {seconds * 1000:.0f} ms | {size_mb / seconds:.0f} | "
+                      f"{seconds / reference:.2f} | {rss_kib / 1024:.1f} MiB |")
+
+        if args.instructions:
+            print("\n| shape | program | instructions / item |")
+            print("|---|---|---:|")
+            for shape in ("random", "padded", "short"):
+                count = SHAPES[shape] // 10
+                path = make_input(data, count, shape)
+                builds = ([(f"two_largest at {args.baseline}", baseline)] if baseline else []) + [("two_largest", current)]
+                for name, command in builds:
+                    print(f"| {shape} | {name} | {instructions_per_item(command, path, count):.0f} |")
 
         if args.growth:
             print("\n| items | best time | ns / item | MB/s | peak RSS | RSS − 4 B/item |")
             print("|---:|---:|---:|---:|---:|---:|")
             for count in (1_000_000, 10_000_000, 100_000_000):
-                path = make_input(data, count)
-                seconds, rss_kib, _ = best_of(args.runs, [str(BUILD / "two_largest")], path)
+                path = make_input(data, count, "random")
+                ((seconds, rss_kib, _),) = best_of_each(args.runs, [("two_largest", current, False)], path)
                 megabytes = path.stat().st_size / 1e6
                 overhead_mib = (rss_kib * 1024 - 4 * count) / 2**20
                 print(f"| {count:.0e} | {seconds * 1000:.0f} ms | {seconds / count * 1e9:.1f} | "

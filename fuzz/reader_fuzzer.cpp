@@ -15,6 +15,7 @@
 
 #include "dialogue.hpp"
 #include "int_reader.hpp"
+#include "reader_kernels.hpp"
 #include "reference_extraction.hpp"
 
 namespace {
@@ -29,18 +30,19 @@ int load_input(const std::string& bytes) {
   return fd;
 }
 
-read_outcome extract_with_reader(const std::string& bytes, std::size_t capacity) {
+read_outcome extract_with_reader(const std::string& bytes, std::size_t capacity, kernel_level level) {
   std::vector<char> buffer(capacity);
   int_reader reader = make_int_reader(load_input(bytes), buffer.data(), buffer.size());
+  reader.kernel = level;
   // One value, as the length is read, then the rest at once.
   std::vector<std::int32_t> values(bytes.size() + 1);
   const read_many_result first = read_int32s(reader, values.data(), 1);
-  read_many_result rest{0, first.status};
-  if (first.status == read_status::ok) {
+  read_many_result rest{0, first.failure};
+  if (first.failure.status == read_status::ok) {
     rest = read_int32s(reader, values.data() + 1, values.size() - 1);
   }
   values.resize(first.count + rest.count);
-  return {values, rest.status};
+  return {values, rest.failure.status};
 }
 
 // The report for valid items, found without the scan's own method.
@@ -101,8 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (capacity < 128 && size > 512) {
       continue;
     }
-    if (extract_with_reader(bytes, capacity) != reference) {
-      std::abort();
+    // Every kernel this CPU runs; tiny buffers never reach them.
+    for (const kernel_level level : runnable_kernel_levels()) {
+      if ((capacity >= 128 || level == kernel_level::portable) &&
+          extract_with_reader(bytes, capacity, level) != reference) {
+        std::abort();
+      }
     }
   }
   check_dialogue(bytes, reference);

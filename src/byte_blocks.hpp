@@ -3,17 +3,23 @@
 
 // Word-at-a-time helpers of the integer reader's fast path: classifying
 // blocks of bytes and converting runs of digits without a loop per byte.
+// Plain C++ for any host; the vector kernels build on the same block
+// classes.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// SSE2 is part of every x86-64 processor; MSVC says so with _M_X64 or
-// _M_IX86_FP rather than __SSE2__.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define TWO_LARGEST_HAS_SSE2 1
-#include <emmintrin.h>
+// Inlined whatever the optimiser's estimate: the kernels' helpers, which
+// pay only inside their block loops.
+// and never inlined: their cold paths.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define TWO_LARGEST_ALWAYS_INLINE __forceinline
+#define TWO_LARGEST_NOINLINE __declspec(noinline)
+#else
+#define TWO_LARGEST_ALWAYS_INLINE inline __attribute__((always_inline))
+#define TWO_LARGEST_NOINLINE __attribute__((noinline))
 #endif
 
 inline constexpr int block_bytes = 64;
@@ -22,8 +28,16 @@ inline constexpr int block_bytes = 64;
 struct block_classes {
   std::uint64_t spaces;  // white space in the "C" locale: blank, \t \n \v \f \r
   std::uint64_t signs;   // '+' and '-'
-  std::uint64_t minus;   // '-'
   std::uint64_t others;  // anything else but '0' to '9'
+};
+
+// The tokens of a block, as the fast path's block loop found them: each a
+// sign and digits, or digits alone, with white space around.
+struct block_tokens {
+  const char* block;
+  std::uint64_t starts;      // bit i: a token starts at byte i of the block
+  std::uint64_t signs;       // the block's '+' and '-'
+  const std::uint8_t* ends;  // ends[j]: one past token j, from the block's start; may lie in the next block
 };
 
 constexpr std::uint64_t repeat_byte(std::uint8_t byte) { return 0x0101010101010101U * byte; }
@@ -68,61 +82,23 @@ constexpr block_classes classify_word(std::uint64_t word) {
   // \t to \r: bit 7 clear, low7 at least 9 and below 14.
   const std::uint64_t control = (low7 + repeat_byte(0x80 - 9)) & ~(low7 + repeat_byte(0x80 - 14)) & ~high;
   const std::uint64_t spaces = control | bytes_equal(word, ' ');
-  const std::uint64_t minus = bytes_equal(word, '-');
-  const std::uint64_t signs = minus | bytes_equal(word, '+');
+  const std::uint64_t signs = bytes_equal(word, '-') | bytes_equal(word, '+');
   // A digit: the xor with '0' leaves a value of at most 9.
   const std::uint64_t digit_xor = word ^ repeat_byte('0');
   const std::uint64_t non_digits = ((digit_xor & repeat_byte(0x7f)) + repeat_byte(0x80 - 10)) | digit_xor;
-  return {gather_high_bits(spaces), gather_high_bits(signs), gather_high_bits(minus),
-          gather_high_bits(non_digits & ~spaces & ~signs)};
+  return {gather_high_bits(spaces), gather_high_bits(signs), gather_high_bits(non_digits & ~spaces & ~signs)};
 }
 
-// classify_block for any host, a word at a time.
+// The classes of the block_bytes bytes at p, a word at a time.
 inline block_classes classify_block_portable(const char* p) {
-  block_classes classes{0, 0, 0, 0};
+  block_classes classes{0, 0, 0};
   for (int i = 0; i < block_bytes / 8; ++i) {
     const block_classes word = classify_word(load_eight(p + std::ptrdiff_t{8} * i));
     classes.spaces |= word.spaces << (8 * i);
     classes.signs |= word.signs << (8 * i);
-    classes.minus |= word.minus << (8 * i);
     classes.others |= word.others << (8 * i);
   }
   return classes;
-}
-
-// The classes of the block_bytes bytes at p.
-inline block_classes classify_block(const char* p) {
-#if defined(TWO_LARGEST_HAS_SSE2)
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i control_span = _mm_set1_epi8('\r' - '\t');
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i zero = _mm_set1_epi8('0');
-  const __m128i nine = _mm_set1_epi8(9);
-  const __m128i plus_sign = _mm_set1_epi8('+');
-  const __m128i minus_sign = _mm_set1_epi8('-');
-  block_classes classes{0, 0, 0, 0};
-  for (int i = 0; i < block_bytes / 16; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
-    // In a span of byte values, unsigned: the minimum with the span's width
-    // leaves the offset from its start as it is.
-    const __m128i from_tab = _mm_sub_epi8(bytes, tab);
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, control_span), from_tab);
-    const __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, blank));
-    const __m128i from_zero = _mm_sub_epi8(bytes, zero);
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, nine), from_zero);
-    const __m128i minus = _mm_cmpeq_epi8(bytes, minus_sign);
-    const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(bytes, plus_sign));
-    const __m128i known = _mm_or_si128(_mm_or_si128(space, digit), sign);
-    const auto shift = 16 * i;
-    classes.spaces |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(space))} << shift;
-    classes.signs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(sign))} << shift;
-    classes.minus |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(minus))} << shift;
-    classes.others |= std::uint64_t{static_cast<std::uint16_t>(~_mm_movemask_epi8(known))} << shift;
-  }
-  return classes;
-#else
-  return classify_block_portable(p);
-#endif
 }
 
 // The number that eight digit values (0 to 9, one a byte) spell, the first
@@ -133,6 +109,34 @@ constexpr std::uint64_t eight_digits_value(std::uint64_t digit_values) {
             (((values >> 16) & 0x000000ff000000ffU) * (1 + (10000ULL << 32)))) >>
            32;
   return values;
+}
+
+// The bytes of a word that hold the last `count` (0 to 8) bytes of a run
+// loaded with load_eight: the highest ones.
+constexpr std::uint64_t last_bytes_mask(int count) {
+  return count <= 0 ? 0 : count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (8 * (8 - count));
+}
+
+// The value of the `digit_count` (0 to 8) digits that end just before
+// `end`; reads the eight bytes before `end`, whatever lies before the
+// digits.
+inline std::uint64_t short_digits_value(const char* end, int digit_count) {
+  return eight_digits_value((load_eight(end - 8) ^ repeat_byte('0')) & last_bytes_mask(digit_count));
+}
+
+// The value of the `digit_count` (0 to 16) digits that end just before
+// `end`; reads the sixteen bytes before `end`.
+inline std::uint64_t digits_value_portable(const char* end, int digit_count) {
+  const std::uint64_t low = short_digits_value(end, digit_count);
+  if (digit_count <= 8) {
+    return low;
+  }
+  return short_digits_value(end - 8, digit_count - 8) * 100'000'000U + low;
+}
+
+// Whether the `count` (0 to 8) bytes that end just before `end` are all '0'.
+inline bool all_zero_digits(const char* end, int count) {
+  return ((load_eight(end - 8) ^ repeat_byte('0')) & last_bytes_mask(count)) == 0;
 }
 
 #endif

@@ -78,17 +78,17 @@ std::string quote_for_terminal(std::string_view bytes, bool truncated) {
 }
 
 // Reports the failed read of `what` ("length", "item 3").
-bool fail_read(dialogue& run, const std::string& what, const int_reader& input, read_status status) {
-  switch (status) {
+bool fail_read(dialogue& run, const std::string& what, const read_failure& failure) {
+  switch (failure.status) {
     case read_status::not_a_number:
-      return fail(
-          run, what + ": expected a decimal integer, found " + quote_for_terminal(input.found, input.found_truncated));
+      return fail(run,
+                  what + ": expected a decimal integer, found " + quote_for_terminal(failure.found, failure.found_cut));
     case read_status::out_of_range:
       return fail(run, what + ": expected an integer from " + std::to_string(INT32_MIN) + " to " +
                            std::to_string(INT32_MAX) + ", found " +
-                           quote_for_terminal(input.found, input.found_truncated));
+                           quote_for_terminal(failure.found, failure.found_cut));
     case read_status::read_error:
-      return fail(run, "read error: " + describe_error(input.read_errno));
+      return fail(run, "read error: " + describe_error(failure.error_number));
     case read_status::end_of_input:
     case read_status::ok:  // not a failure; never passed
       break;
@@ -121,8 +121,8 @@ bool converse(int_reader& input, dialogue& run) {
     return false;
   }
   const read_result length_read = read_int32(input);
-  if (length_read.status != read_status::ok) {
-    return fail_read(run, "length", input, length_read.status);
+  if (length_read.failure.status != read_status::ok) {
+    return fail_read(run, "length", length_read.failure);
   }
   const std::int32_t length = length_read.value;
   if (length < 2) {
@@ -136,8 +136,8 @@ bool converse(int_reader& input, dialogue& run) {
     return false;
   }
   const read_many_result items_read = read_int32s(input, items.get(), static_cast<std::size_t>(length));
-  if (items_read.status != read_status::ok) {
-    return fail_read(run, "item " + std::to_string(items_read.count), input, items_read.status);
+  if (items_read.failure.status != read_status::ok) {
+    return fail_read(run, "item " + std::to_string(items_read.count), items_read.failure);
   }
   if (!end_line(run)) {
     return false;

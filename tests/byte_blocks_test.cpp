@@ -9,7 +9,7 @@
 namespace {
 
 block_classes classify_bytewise(const char* p) {
-  block_classes classes{0, 0, 0, 0};
+  block_classes classes{0, 0, 0};
   for (int i = 0; i < block_bytes; ++i) {
     const char c = p[i];
     const std::uint64_t bit = std::uint64_t{1} << i;
@@ -17,7 +17,6 @@ block_classes classify_bytewise(const char* p) {
       classes.spaces |= bit;
     } else if (c == '+' || c == '-') {
       classes.signs |= bit;
-      classes.minus |= c == '-' ? bit : 0;
     } else if (c < '0' || c > '9') {
       classes.others |= bit;
     }
@@ -28,13 +27,13 @@ block_classes classify_bytewise(const char* p) {
 void expect_classes(const block_classes& got, const block_classes& expected) {
   EXPECT_EQ(got.spaces, expected.spaces);
   EXPECT_EQ(got.signs, expected.signs);
-  EXPECT_EQ(got.minus, expected.minus);
   EXPECT_EQ(got.others, expected.others);
 }
 
 // Every byte value, next to every other class, so that a carry or a borrow
-// from one byte into the next would show.
-TEST(classify_block, both_ways_agree_with_a_byte_at_a_time) {
+// from one byte into the next would show. (The vector kernels' classes are
+// checked through what they read, in the reader's tests.)
+TEST(classify_block, agrees_with_a_byte_at_a_time) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> any_byte(0, 255);
   std::uniform_int_distribution<int> near_classes(0, 20);
@@ -47,7 +46,6 @@ TEST(classify_block, both_ways_agree_with_a_byte_at_a_time) {
     }
     const block_classes expected = classify_bytewise(block);
     SCOPED_TRACE(round);
-    expect_classes(classify_block(block), expected);
     expect_classes(classify_block_portable(block), expected);
   }
 }
@@ -61,6 +59,53 @@ TEST(eight_digits_value, converts_any_eight_digits) {
     text.insert(0, 8 - text.size(), '0');
     EXPECT_EQ(eight_digits_value(load_eight(text.data()) ^ repeat_byte('0')), number) << text;
   }
+}
+
+struct digits_case {
+  const char* text;  // the bytes before `end`: what lies before the digits, then the digits
+  int digit_count;
+  std::uint64_t value;
+};
+
+// The digits are the last digit_count bytes; whatever comes before them
+// (other digits, a sign, a blank) must not count.
+TEST(digits_value, converts_the_last_digits_only) {
+  static constexpr digits_case cases[] = {
+      {"99999999", 0, 0},
+      {"9999999"
+       "5",
+       1, 5},
+      {"9999999-7", 1, 7},
+      {"    1234", 4, 1234},
+      {"+0000042", 7, 42},
+      {"12345678", 8, 12345678},
+      {"99999999"
+       "12345678",
+       8, 12345678},
+      {"9999999"
+       "123456789",
+       9, 123456789},
+      {"      -2147483648", 10, 2147483648},
+      {"9999999999999999", 16, 9999999999999999},
+      {"0000000000000001", 16, 1},
+  };
+  for (const digits_case& c : cases) {
+    const std::string text = std::string(16, 'x') + c.text;
+    const char* const end = text.data() + text.size();
+    EXPECT_EQ(digits_value_portable(end, c.digit_count), c.value) << c.text << ", " << c.digit_count;
+    if (c.digit_count <= 8) {
+      EXPECT_EQ(short_digits_value(end, c.digit_count), c.value) << c.text << ", " << c.digit_count;
+    }
+  }
+}
+
+TEST(all_zero_digits, looks_at_the_last_bytes_only) {
+  const std::string text = "x1000000";
+  const char* const end = text.data() + text.size();
+  EXPECT_TRUE(all_zero_digits(end, 0));
+  EXPECT_TRUE(all_zero_digits(end, 6));
+  EXPECT_FALSE(all_zero_digits(end, 7));
+  EXPECT_FALSE(all_zero_digits(end, 8));
 }
 
 }  // namespace

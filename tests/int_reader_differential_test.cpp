@@ -9,25 +9,27 @@
 
 #include "input_file.hpp"
 #include "int_reader.hpp"
+#include "reader_kernels.hpp"
 #include "reference_extraction.hpp"
 
 namespace {
 
 // Reads in calls of several sizes: one value, as the length is read; a few,
 // so that calls end inside blocks; and many at once, as the items are read.
-read_outcome extract_with_reader(const input_file& file, std::size_t capacity) {
+read_outcome extract_with_reader(const input_file& file, std::size_t capacity, kernel_level level) {
   static constexpr std::size_t call_sizes[] = {1, 7, 300, 1 << 16};
   file.rewind();
   std::vector<char> buffer(capacity);
   int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size());
+  reader.kernel = level;
   read_outcome outcome{{}, read_status::ok};
   for (std::size_t call = 0;; ++call) {
     std::vector<std::int32_t> values(call_sizes[call % 4]);
     const read_many_result result = read_int32s(reader, values.data(), values.size());
     outcome.values.insert(outcome.values.end(), values.begin(),
                           values.begin() + static_cast<std::ptrdiff_t>(result.count));
-    if (result.status != read_status::ok) {
-      outcome.last = result.status;
+    if (result.failure.status != read_status::ok) {
+      outcome.last = result.failure.status;
       return outcome;
     }
   }
@@ -106,23 +108,31 @@ class soup_maker {
   std::mt19937 random_;
 };
 
+// With every kernel this CPU runs.
 TEST(read_int32_differential, agrees_with_istream_extraction) {
   soup_maker maker(20261222);
   // Tiny buffers split every token; larger ones let whole blocks through the
-  // fast path, with tokens across their edges.
-  const std::size_t capacities[] = {1, 3, 7, 64, 127, 128, 129, 200, 1000, 65536};
+  // fast path, with tokens across their edges and the buffer's.
+  const std::size_t capacities[] = {1, 3, 7, 64, 127, 128, 129, 160, 200, 1000, 65536};
   for (int round = 0; round < 1000; ++round) {
     const std::string soup = maker.make();
     const read_outcome expected = extract_with_istream(soup);
     const input_file file(soup);
     for (const std::size_t capacity : capacities) {
-      // The smallest buffers only on short soups, to keep the test quick.
+      // The smallest buffers only on short soups, and with one kernel (they
+      // never reach the fast path), to keep the test quick.
       if (capacity < 64 && soup.size() > 1500) {
         continue;
       }
-      const read_outcome got = extract_with_reader(file, capacity);
-      ASSERT_EQ(got, expected) << "round " << round << ", capacity " << capacity << ", input of " << soup.size()
-                               << " bytes: " << testing::PrintToString(soup);
+      for (const kernel_level level : runnable_kernel_levels()) {
+        if (capacity < 64 && level != kernel_level::portable) {
+          continue;
+        }
+        const read_outcome got = extract_with_reader(file, capacity, level);
+        ASSERT_EQ(got, expected) << "round " << round << ", capacity " << capacity << ", kernel "
+                                 << static_cast<int>(level) << ", input of " << soup.size()
+                                 << " bytes: " << testing::PrintToString(soup);
+      }
     }
   }
 }

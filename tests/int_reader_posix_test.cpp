@@ -43,7 +43,8 @@ TEST(read_int32, never_reads_past_a_buffered_token) {
     auto first_two = std::async(std::launch::async, [&reader] {
       const read_result length = read_int32(reader);
       const read_result item = read_int32(reader);
-      return length.status == read_status::ok && length.value == 4 && item.status == read_status::ok && item.value == 3;
+      return length.failure.status == read_status::ok && length.value == 4 && item.failure.status == read_status::ok &&
+             item.value == 3;
     });
     const bool in_time = first_two.wait_for(10s) == std::future_status::ready;
     // "9" may go on: only here does the reader have to wait for input.
@@ -51,7 +52,7 @@ TEST(read_int32, never_reads_past_a_buffered_token) {
     EXPECT_TRUE(in_time) << "the reader waited for input beyond a whole token";
     EXPECT_TRUE(first_two.get());
     const read_result last = read_int32(reader);
-    EXPECT_EQ(last.status, read_status::ok);
+    EXPECT_EQ(last.failure.status, read_status::ok);
     EXPECT_EQ(last.value, 9);
     close(ends.read_end);
     close(ends.write_end);
@@ -70,9 +71,9 @@ TEST(read_int32, waits_for_input_that_does_not_block) {
   });
   const read_result got = read_int32(reader);
   writer.join();
-  EXPECT_EQ(got.status, read_status::ok);
+  EXPECT_EQ(got.failure.status, read_status::ok);
   EXPECT_EQ(got.value, 7);
-  EXPECT_EQ(read_int32(reader).status, read_status::end_of_input);
+  EXPECT_EQ(read_int32(reader).failure.status, read_status::end_of_input);
   close(ends.read_end);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "input_file.hpp"
+#include "reader_kernels.hpp"
 
 namespace {
 
@@ -18,26 +19,31 @@ struct reader_case {
   std::vector<std::int32_t> values;  // what the first reads give
   read_status then;                  // what the read after them gives
   std::string found = {};            // what that read quotes, if it fails on a token
-  bool found_truncated = false;
+  bool found_cut = false;
 };
 
 // Each case runs through several buffer capacities, the tiny ones making
-// every token straddle refills.
+// every token straddle refills, and with every kernel this CPU runs.
 class read_int32_test : public testing::TestWithParam<std::tuple<reader_case, std::size_t>> {};
 
 TEST_P(read_int32_test, reads_like_formatted_extraction) {
   const auto& [c, capacity] = GetParam();
-  const input_file file(c.input);
-  std::vector<char> buffer(capacity);
-  int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size());
-  for (const std::int32_t expected : c.values) {
-    const read_result got = read_int32(reader);
-    ASSERT_EQ(got.status, read_status::ok);
-    EXPECT_EQ(got.value, expected);
+  for (const kernel_level level : runnable_kernel_levels()) {
+    SCOPED_TRACE(static_cast<int>(level));
+    const input_file file(c.input);
+    std::vector<char> buffer(capacity);
+    int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size());
+    reader.kernel = level;
+    for (const std::int32_t expected : c.values) {
+      const read_result got = read_int32(reader);
+      ASSERT_EQ(got.failure.status, read_status::ok);
+      EXPECT_EQ(got.value, expected);
+    }
+    const read_result last = read_int32(reader);
+    EXPECT_EQ(last.failure.status, c.then);
+    EXPECT_EQ(last.failure.found, c.found);
+    EXPECT_EQ(last.failure.found_cut, c.found_cut);
   }
-  EXPECT_EQ(read_int32(reader).status, c.then);
-  EXPECT_EQ(reader.found, c.found);
-  EXPECT_EQ(reader.found_truncated, c.found_truncated);
 }
 
 const reader_case reader_cases[] = {
@@ -75,7 +81,7 @@ TEST(read_int32, reads_a_token_of_a_million_leading_zeros) {
   char buffer[4096];
   int_reader reader = make_int_reader(file.fd(), buffer, sizeof buffer);
   const read_result got = read_int32(reader);
-  ASSERT_EQ(got.status, read_status::ok);
+  ASSERT_EQ(got.failure.status, read_status::ok);
   EXPECT_EQ(got.value, 123);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <locale>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,15 @@ struct read_outcome {
   read_status last;
   bool operator==(const read_outcome&) const = default;
 };
+
+// For GoogleTest's messages: the values, then the status that ended them.
+inline void PrintTo(const read_outcome& outcome, std::ostream* out) {
+  *out << outcome.values.size() << " values {";
+  for (const std::int32_t value : outcome.values) {
+    *out << ' ' << value;
+  }
+  *out << " }, then status " << static_cast<int>(outcome.last);
+}
 
 // The reference for the reader: formatted extraction into an int32_t in the
 // "C" locale, repeated until it fails.

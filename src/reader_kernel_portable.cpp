@@ -1,0 +1,37 @@
+// The fast path on any CPU: blocks classified and digits converted a word
+// at a time.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "byte_blocks.hpp"
+#include "int_scan.hpp"
+#include "reader_kernels.hpp"
+
+namespace portable_kernel {
+namespace {
+
+TWO_LARGEST_ALWAYS_INLINE block_classes classify_block(const char* p) { return classify_block_portable(p); }
+
+TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_count) {
+  return digits_value_portable(end, digit_count);
+}
+
+TWO_LARGEST_ALWAYS_INLINE int lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
+
+int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values);
+
+}  // namespace
+
+#include "reader_kernel_generic.inl"
+
+namespace {
+
+int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values) {
+  return convert_tokens_singly(tokens, count, values);
+}
+
+}  // namespace
+
+}  // namespace portable_kernel
