@@ -141,7 +141,7 @@ def main():
             if baseline:
                 rows.insert(0, (f"two_largest at {args.baseline}", baseline, through_pipe))
             if through_pipe:
-                rows.append(("cat f | cat >/dev/null (the pipe floor)", [shutil.which("cat")], True))
+                rows.append(("cat f | cat >/dev/null (the pipe floor)", ["sh", "-c", "exec cat >/dev/null"], True))
             else:
                 rows += [(name, command, False) for name, command in peers.get(shape, [])]
             reference = None
@@ -149,7 +149,7 @@ def main():
             for (name, command, pipe), (seconds, rss_kib, output) in zip(rows, best_of_each(args.runs, rows, path)):
                 if reference is None:
                     reference, reference_output = seconds, output
-                elif not command[0].endswith(("/wc", "/cat")) and output != reference_output:
+                elif not command[0].endswith(("/wc", "sh")) and output != reference_output:
                     sys.exit(f"compare.py: {name} wrote another report on {shape}:\n{output.decode()}")
                 print(f"| {shape} | {name} | {seconds * 1000:.0f} ms | {size_mb / seconds:.0f} | "
                       f"{seconds / reference:.2f} | {rss_kib / 1024:.1f} MiB |")

@@ -1,5 +1,7 @@
-// The integer reader alone, in MB/s of input text, for tuning.
+// The integer reader alone, in MB/s of input text, with each kernel this CPU
+// runs, for tuning and for comparing the kernels with one another.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -11,24 +13,43 @@
 #include <benchmark/benchmark.h>
 
 #include "int_reader.hpp"
+#include "reader_kernels.hpp"
 
 namespace {
 
 constexpr int value_count = 1'000'000;
 
-// One integer a line, drawn from [low, high].
-std::string make_lines(std::int32_t low, std::int32_t high) {
+// `value_count` integers drawn from [low, high], each written by `format`
+// and followed by `separator`.
+std::string make_text(std::int32_t low, std::int32_t high, const char* format, char separator) {
   std::mt19937 random(1);
   std::uniform_int_distribution<std::int32_t> values(low, high);
   std::string text;
+  char token[32];
   for (int i = 0; i < value_count; ++i) {
-    text += std::to_string(values(random));
-    text += '\n';
+    std::snprintf(token, sizeof token, format, values(random));
+    text += token;
+    text += separator;
   }
   return text;
 }
 
-void read_all(benchmark::State& state, const std::string& text) {
+const std::string& text_of(int shape) {
+  static const std::string random_lines = make_text(INT32_MIN, INT32_MAX, "%d", '\n');
+  static const std::string padded_lines = make_text(INT32_MIN, INT32_MAX, "%012d", '\n');
+  static const std::string short_values = make_text(0, 999, "%d", ' ');
+  return shape == 0 ? random_lines : shape == 1 ? padded_lines : short_values;
+}
+
+// Reads the text of `shape` (0 random, 1 padded, 2 short) with `level`'s
+// kernel, if this CPU runs it.
+void read_all(benchmark::State& state, int shape, kernel_level level) {
+  const std::vector<kernel_level>& runnable = runnable_kernel_levels();
+  if (std::find(runnable.begin(), runnable.end(), level) == runnable.end()) {
+    state.SkipWithError("this CPU does not run the kernel");
+    return;
+  }
+  const std::string& text = text_of(shape);
   std::FILE* file = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), file);
   std::fflush(file);
@@ -37,6 +58,7 @@ void read_all(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's own idiom
     lseek(fileno(file), 0, SEEK_SET);
     int_reader reader = make_int_reader(fileno(file), buffer.data(), buffer.size());
+    reader.kernel = level;
     const read_many_result result = read_int32s(reader, values.data(), values.size());
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(values.data());
@@ -45,18 +67,15 @@ void read_all(benchmark::State& state, const std::string& text) {
   std::fclose(file);
 }
 
-void full_range(benchmark::State& state) {
-  static const std::string text = make_lines(INT32_MIN, INT32_MAX);
-  read_all(state, text);
-}
-
-void small_values(benchmark::State& state) {
-  static const std::string text = make_lines(-999, 999);
-  read_all(state, text);
-}
-
-BENCHMARK(full_range)->Unit(benchmark::kMillisecond);
-BENCHMARK(small_values)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, random / portable, 0, kernel_level::portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, random / sse2, 0, kernel_level::sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, random / avx2, 0, kernel_level::avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, padded / portable, 1, kernel_level::portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, padded / sse2, 1, kernel_level::sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, padded / avx2, 1, kernel_level::avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, short / portable, 2, kernel_level::portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, short / sse2, 2, kernel_level::sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, short / avx2, 2, kernel_level::avx2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

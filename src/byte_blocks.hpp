@@ -35,9 +35,19 @@ struct block_classes {
 // sign and digits, or digits alone, with white space around.
 struct block_tokens {
   const char* block;
-  std::uint64_t starts;      // bit i: a token starts at byte i of the block
-  std::uint64_t signs;       // the block's '+' and '-'
-  const std::uint8_t* ends;  // ends[j]: one past token j, from the block's start; may lie in the next block
+  std::uint64_t starts;  // bit i: a token starts at byte i of the block
+  std::uint64_t ends;    // bit i: a token that starts in the block ends at byte i
+  int run_on_end;        // where the last token ends when ends has no bit for it, in the next block
+  std::uint64_t signs;   // the block's '+' and '-'
+};
+
+// What a kernel did with a block's tokens: it converted `count` of them,
+// the last ending at `last_end` (from the block's start), and stopped before
+// the next one if `stopped`, which is the byte-at-a-time scan's to read.
+struct tokens_converted {
+  int count;
+  int last_end;
+  bool stopped;
 };
 
 constexpr std::uint64_t repeat_byte(std::uint8_t byte) { return 0x0101010101010101U * byte; }
@@ -117,6 +127,24 @@ constexpr std::uint64_t last_bytes_mask(int count) {
   return count <= 0 ? 0 : count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (8 * (8 - count));
 }
 
+// last_bytes_mask for the last eight of `count` (0 to 16) digits, and for the
+// ones before them, by table: the conversion's masks cost a load each.
+struct digit_masks {
+  std::uint64_t last_eight[17];
+  std::uint64_t before[17];
+};
+
+constexpr digit_masks make_digit_masks() {
+  digit_masks masks{};
+  for (int count = 0; count <= 16; ++count) {
+    masks.last_eight[count] = last_bytes_mask(count);
+    masks.before[count] = last_bytes_mask(count - 8);
+  }
+  return masks;
+}
+
+inline constexpr digit_masks digit_mask_table = make_digit_masks();
+
 // The value of the `digit_count` (0 to 8) digits that end just before
 // `end`; reads the eight bytes before `end`, whatever lies before the
 // digits.
@@ -125,13 +153,22 @@ inline std::uint64_t short_digits_value(const char* end, int digit_count) {
 }
 
 // The value of the `digit_count` (0 to 16) digits that end just before
-// `end`; reads the sixteen bytes before `end`.
+// `end`; reads the sixteen bytes before `end`. Up to eight digits take one
+// word; up to ten, the most a 32-bit value needs without leading zeros, two
+// bytes more.
 inline std::uint64_t digits_value_portable(const char* end, int digit_count) {
-  const std::uint64_t low = short_digits_value(end, digit_count);
+  const auto index = static_cast<std::size_t>(digit_count);
+  const std::uint64_t low =
+      eight_digits_value((load_eight(end - 8) ^ repeat_byte('0')) & digit_mask_table.last_eight[index]);
   if (digit_count <= 8) {
     return low;
   }
-  return short_digits_value(end - 8, digit_count - 8) * 100'000'000U + low;
+  const std::uint64_t high_values = (load_eight(end - 16) ^ repeat_byte('0')) & digit_mask_table.before[index];
+  if (digit_count <= 10) {
+    // At most the two bytes before the last eight: the top two of the word.
+    return ((high_values >> 48 & 0xff) * 10 + (high_values >> 56)) * 100'000'000U + low;
+  }
+  return eight_digits_value(high_values) * 100'000'000U + low;
 }
 
 // Whether the `count` (0 to 8) bytes that end just before `end` are all '0'.

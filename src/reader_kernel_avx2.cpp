@@ -81,7 +81,7 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
 
 TWO_LARGEST_ALWAYS_INLINE int lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
 
-TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values);
+TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values);
 
 }  // namespace
 
@@ -107,9 +107,10 @@ TWO_LARGEST_ALWAYS_INLINE __m256i spread_to_lane_start(__m256i bytes) {
 // token's start nor its length is needed, only its end. False unless each
 // has one to fifteen digits and a value that fits; then `both` holds the two
 // values in its low 64 bits.
-TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, int first, int second, __m128i& both) {
-  const char* const first_end = tokens.block + tokens.ends[first];
-  const char* const second_end = tokens.block + tokens.ends[second];
+TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, const std::uint8_t* ends, int first, int second,
+                                           __m128i& both) {
+  const char* const first_end = tokens.block + ends[first];
+  const char* const second_end = tokens.block + ends[second];
   const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_end - 16),
                                             reinterpret_cast<const __m128i*>(first_end - 16));
   const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
@@ -153,10 +154,11 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, int first
 // Four short tokens at once, one in each 64-bit lane, the same way: the
 // eight bytes before each end. False, with nothing written, unless each
 // token has one to seven digits (a value that always fits).
-TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const block_tokens& tokens, int first, std::int32_t* values) {
-  const auto eight_before = [&tokens](int index) {
+TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const block_tokens& tokens, const std::uint8_t* ends, int first,
+                                                  std::int32_t* values) {
+  const auto eight_before = [&tokens, ends](int index) {
     std::int64_t bytes = 0;
-    std::memcpy(&bytes, tokens.block + tokens.ends[index] - 8, sizeof bytes);
+    std::memcpy(&bytes, tokens.block + ends[index] - 8, sizeof bytes);
     return bytes;
   };
   const __m256i bytes = _mm256_setr_epi64x(eight_before(first), eight_before(first + 1), eight_before(first + 2),
@@ -186,17 +188,21 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const block_tokens& tokens, in
   return true;
 }
 
-TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values) {
+TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values) {
+  const int count = std::popcount(tokens.starts);
+  std::uint8_t ends[block_bytes + 8];
+  const int ends_here = write_bit_positions(tokens.ends, ends);
+  ends[ends_here] = static_cast<std::uint8_t>(tokens.run_on_end);
   int i = 0;
   // A block of many tokens holds short ones: four at a time while they are.
   if (count >= 8) {
-    while (i + 4 <= count && convert_four_short(tokens, i, values + i)) {
+    while (i + 4 <= count && convert_four_short(tokens, ends, i, values + i)) {
       i += 4;
     }
   }
   for (; i + 1 < count; i += 2) {
     __m128i both;
-    if (!convert_two(tokens, i, i + 1, both)) {
+    if (!convert_two(tokens, ends, i, i + 1, both)) {
       break;
     }
     _mm_storel_epi64(reinterpret_cast<__m128i*>(values + i), both);
@@ -204,13 +210,13 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const block_tokens& tokens, int cou
   // An odd token out is converted in both lanes.
   if (i + 1 == count) {
     __m128i both;
-    if (convert_two(tokens, i, i, both)) {
+    if (convert_two(tokens, ends, i, i, both)) {
       values[i] = _mm_cvtsi128_si32(both);
-      return count;
+      return {count, ends[i], false};
     }
   }
   if (i >= count) {
-    return count;
+    return {count, count != 0 ? ends[count - 1] : 0, false};
   }
   // The rest a token at a time, from the start of the first not converted.
   std::uint64_t starts = tokens.starts;
@@ -218,12 +224,12 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const block_tokens& tokens, int cou
     starts &= starts - 1;
   }
   for (; i < count; ++i) {
-    if (!convert_token(tokens, lowest_bit_index(starts), tokens.ends[i], values[i])) {
-      return i;
+    if (!convert_token(tokens, lowest_bit_index(starts), ends[i], values[i])) {
+      return {i, 0, true};
     }
     starts &= starts - 1;
   }
-  return count;
+  return {count, ends[count - 1], false};
 }
 
 }  // namespace

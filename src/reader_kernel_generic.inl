@@ -5,9 +5,9 @@
 //       (0 to 16 digits that end just before `end`; reads 16 bytes back)
 //   int lowest_bit_index(std::uint64_t bits)  (64 when none is set)
 // and a declaration of
-//   int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values)
-//       (converts tokens [0, count) of the block into values; returns how
-//       many it converted, fewer when the next one is the scan's)
+//   tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values)
+//       (converts the tokens of tokens.starts into values, up to the first
+//       that is the scan's)
 // which the kernel defines after it, with convert_tokens_singly below or a
 // way of its own. Compiled there for that kernel's vector unit. Needs
 // <bit>, <cstddef>, <cstdint>, "byte_blocks.hpp" and "int_scan.hpp".
@@ -65,6 +65,15 @@ TWO_LARGEST_ALWAYS_INLINE int write_bit_positions(std::uint64_t bits, std::uint8
   return count;
 }
 
+// The lowest `count` set bits of `bits`.
+inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
+  std::uint64_t above = bits;
+  for (std::size_t i = 0; i < count && above != 0; ++i) {
+    above &= above - 1;
+  }
+  return bits & ~above;
+}
+
 // Where token `index` starts: the position of that set bit of `starts`.
 inline int token_start(std::uint64_t starts, int index) {
   for (int i = 0; i < index; ++i) {
@@ -89,16 +98,22 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_token(const block_tokens& tokens, int sta
   return true;
 }
 
-// convert_tokens a token at a time.
-TWO_LARGEST_ALWAYS_INLINE int convert_tokens_singly(const block_tokens& tokens, int count, std::int32_t* values) {
-  std::uint8_t starts_at[block_bytes + 8];
-  write_bit_positions(tokens.starts, starts_at);
-  for (int i = 0; i < count; ++i) {
-    if (!convert_token(tokens, starts_at[i], tokens.ends[i], values[i])) {
-      return i;
+// convert_tokens a token at a time. Counts nothing ahead: without a
+// population-count instruction that would cost more than the tokens.
+TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens_singly(const block_tokens& tokens, std::int32_t* values) {
+  std::uint64_t starts = tokens.starts;
+  std::uint64_t ends = tokens.ends;
+  int i = 0;
+  int end = 0;
+  for (; starts != 0; ++i) {
+    end = ends != 0 ? lowest_bit_index(ends) : tokens.run_on_end;
+    if (!convert_token(tokens, lowest_bit_index(starts), end, values[i])) {
+      return {i, 0, true};
     }
+    starts &= starts - 1;
+    ends &= ends - 1;
   }
-  return count;
+  return {i, end, false};
 }
 
 std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, const std::size_t end,
@@ -114,7 +129,6 @@ std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, cons
   // block it does, since what came before it has been taken.
   std::uint64_t blank_before = 1;
   block_classes current = classify_block(block);
-  std::uint8_t ends_at[block_bytes + 8];
   while (last - block >= window_bytes) {
     const block_classes next = classify_block(block + block_bytes);
     // A token starts at a non-blank after a blank, and ends at the next blank,
@@ -125,11 +139,9 @@ std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, cons
     // before.
     const std::uint64_t ends = current.spaces & ~after_blank & from_lowest(starts);
     const std::uint64_t next_ends = next.spaces & ~((next.spaces << 1) | (current.spaces >> 63));
-    const int token_count = std::popcount(starts);
-    const int ends_here = write_bit_positions(ends, ends_at);
-    // The last token may run on into the next block.
-    ends_at[ends_here] = static_cast<std::uint8_t>(block_bytes + std::countr_zero(next_ends));
-    const std::uint64_t runs_on = ends_here < token_count ? below_lowest(next_ends) : 0;
+    // The last token runs on into the next block when it starts here and the
+    // block ends inside it.
+    const std::uint64_t runs_on = starts != 0 && (current.spaces >> 63) == 0 ? below_lowest(next_ends) : 0;
     // Other tokens ("12abc", "+-5", "3-4"), here or where the last token runs
     // on, are the byte-at-a-time scan's, which splits them as extraction does.
     const std::uint64_t odd_here = (current.others | (current.signs & ~starts)) & from_lowest(starts);
@@ -137,17 +149,18 @@ std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, cons
     if ((odd_here | odd_next) != 0) {
       break;
     }
+    // Near the count, only the tokens still wanted (a block holds at most 32).
     const std::size_t wanted = count - k;
-    const int taking = wanted < static_cast<std::size_t>(token_count) ? static_cast<int>(wanted) : token_count;
-    const block_tokens tokens{block, starts, current.signs, ends_at};
-    const int converted = convert_tokens(tokens, taking, values + k);
-    k += static_cast<std::size_t>(converted);
-    if (converted < taking) {
-      begin = static_cast<std::size_t>(block + token_start(starts, converted) - buffer);
+    const std::uint64_t taking = wanted < block_bytes ? lowest_set_bits(starts, wanted) : starts;
+    const block_tokens tokens{block, taking, ends, block_bytes + std::countr_zero(next_ends), current.signs};
+    const tokens_converted converted = convert_tokens(tokens, values + k);
+    k += static_cast<std::size_t>(converted.count);
+    if (converted.stopped) {
+      begin = static_cast<std::size_t>(block + token_start(starts, converted.count) - buffer);
       return k;
     }
-    if (taking != 0) {
-      taken = block + ends_at[taking - 1];
+    if (converted.count != 0) {
+      taken = block + converted.last_end;
     }
     if (k == count) {
       begin = static_cast<std::size_t>(taken - buffer);

@@ -20,7 +20,7 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
 
 TWO_LARGEST_ALWAYS_INLINE int lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
 
-int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values);
+tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values);
 
 }  // namespace
 
@@ -28,8 +28,8 @@ int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values);
 
 namespace {
 
-int convert_tokens(const block_tokens& tokens, int count, std::int32_t* values) {
-  return convert_tokens_singly(tokens, count, values);
+tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values) {
+  return convert_tokens_singly(tokens, values);
 }
 
 }  // namespace
