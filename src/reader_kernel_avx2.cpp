@@ -114,9 +114,10 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, const std
   const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_end - 16),
                                             reinterpret_cast<const __m128i*>(first_end - 16));
   const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-  const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
-  // Each lane: the bytes up to its last non-digit, and that byte alone.
-  const __m256i before_digits = spread_to_lane_start(_mm256_andnot_si256(digit, _mm256_set1_epi8(-1)));
+  // Each lane: the bytes up to its last non-digit (a byte ten or more past
+  // '0', unsigned), and that byte alone.
+  const __m256i non_digit = _mm256_cmpeq_epi8(_mm256_max_epu8(from_zero, _mm256_set1_epi8(10)), from_zero);
+  const __m256i before_digits = spread_to_lane_start(non_digit);
   const __m256i last_non_digit = _mm256_andnot_si256(_mm256_bsrli_epi128(before_digits, 1), before_digits);
   const auto layout = static_cast<std::uint32_t>(_mm256_movemask_epi8(before_digits));
   // A lane that ends on a non-digit (a sign alone), or that is all digits
@@ -133,12 +134,12 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, const std
   // each 128-bit lane holds its token's magnitude twice.
   const __m256i magnitudes =
       _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100'000'000)), _mm256_srli_epi64(eights, 32));
-  // All ones in both halves of a lane whose last non-digit is a minus: the
-  // byte sums of each half, added across the lane.
+  // All ones in both halves of a lane whose last non-digit is a minus: each
+  // half without it is zero, and so are both halves together.
   const __m256i minus_byte = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')), last_non_digit);
-  const __m256i half_sums = _mm256_sad_epu8(minus_byte, _mm256_setzero_si256());
-  const __m256i lane_sums = _mm256_add_epi64(half_sums, _mm256_shuffle_epi32(half_sums, 0x4e));
-  const __m256i negative = _mm256_cmpgt_epi64(lane_sums, _mm256_setzero_si256());
+  const __m256i half_clear = _mm256_cmpeq_epi64(minus_byte, _mm256_setzero_si256());
+  const __m256i negative =
+      _mm256_andnot_si256(_mm256_and_si256(half_clear, _mm256_shuffle_epi32(half_clear, 0x4e)), _mm256_set1_epi8(-1));
   // In range when the magnitude, less one if negative, is at most 2^31 - 1.
   const __m256i too_large = _mm256_cmpgt_epi64(_mm256_add_epi64(magnitudes, negative), _mm256_set1_epi64x(0x7fffffff));
   if (_mm256_movemask_epi8(too_large) != 0) {
@@ -164,8 +165,7 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const block_tokens& tokens, co
   const __m256i bytes = _mm256_setr_epi64x(eight_before(first), eight_before(first + 1), eight_before(first + 2),
                                            eight_before(first + 3));
   const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-  const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(from_zero, _mm256_set1_epi8(9)), from_zero);
-  __m256i before_digits = _mm256_andnot_si256(digit, _mm256_set1_epi8(-1));
+  __m256i before_digits = _mm256_cmpeq_epi8(_mm256_max_epu8(from_zero, _mm256_set1_epi8(10)), from_zero);
   before_digits = _mm256_or_si256(before_digits, _mm256_srli_epi64(before_digits, 8));
   before_digits = _mm256_or_si256(before_digits, _mm256_srli_epi64(before_digits, 16));
   before_digits = _mm256_or_si256(before_digits, _mm256_srli_epi64(before_digits, 32));
