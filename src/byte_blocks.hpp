@@ -145,11 +145,12 @@ constexpr digit_masks make_digit_masks() {
 
 inline constexpr digit_masks digit_mask_table = make_digit_masks();
 
-// The value of the `digit_count` (0 to 8) digits that end just before
-// `end`; reads the eight bytes before `end`, whatever lies before the
-// digits.
+// The value of the last eight of the `digit_count` (0 to 16) digits that
+// end just before `end`, the whole value up to eight; reads the eight bytes
+// before `end`, whatever lies before the digits.
 inline std::uint64_t short_digits_value(const char* end, int digit_count) {
-  return eight_digits_value((load_eight(end - 8) ^ repeat_byte('0')) & last_bytes_mask(digit_count));
+  const std::uint64_t mask = digit_mask_table.last_eight[static_cast<std::size_t>(digit_count)];
+  return eight_digits_value((load_eight(end - 8) ^ repeat_byte('0')) & mask);
 }
 
 // The value of the `digit_count` (0 to 16) digits that end just before
@@ -157,13 +158,12 @@ inline std::uint64_t short_digits_value(const char* end, int digit_count) {
 // word; up to ten, the most a 32-bit value needs without leading zeros, two
 // bytes more.
 inline std::uint64_t digits_value_portable(const char* end, int digit_count) {
-  const auto index = static_cast<std::size_t>(digit_count);
-  const std::uint64_t low =
-      eight_digits_value((load_eight(end - 8) ^ repeat_byte('0')) & digit_mask_table.last_eight[index]);
+  const std::uint64_t low = short_digits_value(end, digit_count);
   if (digit_count <= 8) {
     return low;
   }
-  const std::uint64_t high_values = (load_eight(end - 16) ^ repeat_byte('0')) & digit_mask_table.before[index];
+  const std::uint64_t high_values =
+      (load_eight(end - 16) ^ repeat_byte('0')) & digit_mask_table.before[static_cast<std::size_t>(digit_count)];
   if (digit_count <= 10) {
     // At most the two bytes before the last eight: the top two of the word.
     return ((high_values >> 48 & 0xff) * 10 + (high_values >> 56)) * 100'000'000U + low;

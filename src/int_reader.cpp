@@ -10,8 +10,6 @@
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // Makes the next bytes of input available once everything buffered has been
 // taken. Returns false at end of input or on a read error.
 bool refill(int_reader& reader) {

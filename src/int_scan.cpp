@@ -6,8 +6,6 @@ namespace {
 // stop growing it and still tell in-range from out-of-range.
 constexpr std::uint32_t magnitude_limit = (std::uint32_t{1} << 31) + 1;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace

@@ -38,8 +38,10 @@ struct int_scan {
   char text[text_capacity];  // the token's first bytes, to quote on failure
 };
 
-// Returns the first byte of [first, last) that is not white space in the
-// "C" locale (blank, \t, \n, \v, \f, \r), or last.
+// Whether `c` is white space in the "C" locale: blank, \t, \n, \v, \f, \r.
+constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Returns the first byte of [first, last) that is not white space, or last.
 const char* skip_space(const char* first, const char* last);
 
 // Takes the bytes of one token from [first, last) into `scan` and returns the

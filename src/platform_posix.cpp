@@ -130,8 +130,11 @@ void reapply_after_continue(int /*signal_number*/) {
 }
 
 // Every signal the pause handles, blocked while any of its handlers runs so
-// that they never interleave.
-sigset_t handled_signals() {
+// that they never interleave. Found once, before any handler is installed,
+// so that the handlers only read it.
+sigset_t handled_signals;
+
+sigset_t find_handled_signals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal_number : ending_signals) {
@@ -153,7 +156,7 @@ void install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  action.sa_mask = handled_signals();
+  action.sa_mask = handled_signals;
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -252,9 +255,9 @@ void console_pause() {
 
   // The modes and the handlers change with every handled signal blocked, so
   // that no handler sees them half-way.
-  const sigset_t handled = handled_signals();
+  handled_signals = find_handled_signals();
   sigset_t before;
-  sigprocmask(SIG_BLOCK, &handled, &before);
+  sigprocmask(SIG_BLOCK, &handled_signals, &before);
   take_over_signals();
   // TCSAFLUSH: keys typed before the prompt do not count as its key.
   if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_modes) == 0) {
@@ -270,7 +273,7 @@ void console_pause() {
       char key = 0;
       static_cast<void>(read_input(STDIN_FILENO, &key, 1));
     }
-    sigprocmask(SIG_BLOCK, &handled, nullptr);
+    sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
     waiting_for_key = 0;
     // TCSAFLUSH again: the rest of a multi-byte key (an arrow's escape
     // sequence) must not reach whatever reads the terminal next.
@@ -279,7 +282,7 @@ void console_pause() {
     write_all(STDOUT_FILENO, "\n", 1);
   }
 
-  sigprocmask(SIG_BLOCK, &handled, nullptr);
+  sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
   give_back_signals();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }

@@ -79,8 +79,6 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
          static_cast<std::uint32_t>(_mm_extract_epi32(eights, 1));
 }
 
-TWO_LARGEST_ALWAYS_INLINE int lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
-
 TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values);
 
 }  // namespace
@@ -188,6 +186,27 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const block_tokens& tokens, co
   return true;
 }
 
+// Writes the positions of the set bits of `bits`, lowest first, to
+// `positions` (room for 64 + 8), and returns how many there are; past them,
+// up to the next multiple of eight, 64. Eight at a time, so that the count
+// is branched on once every eight, and not at all up to eight.
+TWO_LARGEST_ALWAYS_INLINE int write_bit_positions(std::uint64_t bits, std::uint8_t* positions) {
+  const int count = std::popcount(bits);
+  for (int i = 0; i < 8; ++i) {
+    positions[i] = static_cast<std::uint8_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+  }
+  for (int done = 8; done < count; done += 8) {
+    for (int i = 0; i < 8; ++i) {
+      positions[done + i] = static_cast<std::uint8_t>(std::countr_zero(bits));
+      bits &= bits - 1;
+    }
+  }
+  return count;
+}
+
+// The block's tokens in fours while they are short, then in twos, then one
+// by one from the first that those do not take.
 TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values) {
   const int count = std::popcount(tokens.starts);
   std::uint8_t ends[block_bytes + 8];
@@ -224,7 +243,7 @@ TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens(const block_tokens& to
     starts &= starts - 1;
   }
   for (; i < count; ++i) {
-    if (!convert_token(tokens, lowest_bit_index(starts), ends[i], values[i])) {
+    if (!convert_token(tokens, std::countr_zero(starts), ends[i], values[i])) {
       return {i, 0, true};
     }
     starts &= starts - 1;

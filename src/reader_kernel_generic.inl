@@ -3,7 +3,6 @@
 //   block_classes classify_block(const char* p)  (block_bytes bytes at p)
 //   std::uint64_t digits_value(const char* end, int digit_count)
 //       (0 to 16 digits that end just before `end`; reads 16 bytes back)
-//   int lowest_bit_index(std::uint64_t bits)  (64 when none is set)
 // and a declaration of
 //   tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values)
 //       (converts the tokens of tokens.starts into values, up to the first
@@ -46,25 +45,6 @@ constexpr std::uint64_t below_lowest(std::uint64_t bits) { return (bits - 1) & ~
 // The lowest set bit of `bits` and every bit above it.
 constexpr std::uint64_t from_lowest(std::uint64_t bits) { return 0 - (bits & (0 - bits)); }
 
-// Writes the positions of the set bits of `bits`, lowest first, to
-// `positions` (room for 64 + 8), and returns how many there are; past them,
-// up to the next multiple of eight, 64. Eight at a time, so that the count
-// is branched on once every eight, and not at all up to eight.
-TWO_LARGEST_ALWAYS_INLINE int write_bit_positions(std::uint64_t bits, std::uint8_t* positions) {
-  const int count = std::popcount(bits);
-  for (int i = 0; i < 8; ++i) {
-    positions[i] = static_cast<std::uint8_t>(lowest_bit_index(bits));
-    bits &= bits - 1;
-  }
-  for (int done = 8; done < count; done += 8) {
-    for (int i = 0; i < 8; ++i) {
-      positions[done + i] = static_cast<std::uint8_t>(lowest_bit_index(bits));
-      bits &= bits - 1;
-    }
-  }
-  return count;
-}
-
 // The lowest `count` set bits of `bits`.
 inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
   std::uint64_t above = bits;
@@ -79,7 +59,7 @@ inline int token_start(std::uint64_t starts, int index) {
   for (int i = 0; i < index; ++i) {
     starts &= starts - 1;
   }
-  return lowest_bit_index(starts);
+  return std::countr_zero(starts);
 }
 
 // The value of the token that starts at `start` and ends at `end`, from the
@@ -106,8 +86,8 @@ TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens_singly(const block_tok
   int i = 0;
   int end = 0;
   for (; starts != 0; ++i) {
-    end = ends != 0 ? lowest_bit_index(ends) : tokens.run_on_end;
-    if (!convert_token(tokens, lowest_bit_index(starts), end, values[i])) {
+    end = ends != 0 ? std::countr_zero(ends) : tokens.run_on_end;
+    if (!convert_token(tokens, std::countr_zero(starts), end, values[i])) {
       return {i, 0, true};
     }
     starts &= starts - 1;

@@ -56,8 +56,6 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
   return digits_value_portable(end, digit_count);
 }
 
-TWO_LARGEST_ALWAYS_INLINE int lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
-
 tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values);
 
 }  // namespace
