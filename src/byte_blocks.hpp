@@ -31,23 +31,12 @@ struct block_classes {
   std::uint64_t others;  // anything else but '0' to '9'
 };
 
-// The tokens of a block, as the fast path's block loop found them: each a
-// sign and digits, or digits alone, with white space around.
-struct block_tokens {
-  const char* block;
-  std::uint64_t starts;  // bit i: a token starts at byte i of the block
-  std::uint64_t ends;    // bit i: a token that starts in the block ends at byte i
-  int run_on_end;        // where the last token ends when ends has no bit for it, in the next block
-  std::uint64_t signs;   // the block's '+' and '-'
-};
-
-// What a kernel did with a block's tokens: it converted `count` of them,
-// the last ending at `last_end` (from the block's start), and stopped before
-// the next one if `stopped`, which is the byte-at-a-time scan's to read.
-struct tokens_converted {
+// Tokens that the fast path's block loop found, in order, each a sign and
+// digits or digits alone, with white space around.
+struct found_tokens {
+  const char* const* ends;          // the blank just after each token
+  const char* const* digit_starts;  // where each token's digits start (its end if none), for kernels that ask
   int count;
-  int last_end;
-  bool stopped;
 };
 
 constexpr std::uint64_t repeat_byte(std::uint8_t byte) { return 0x0101010101010101U * byte; }
@@ -109,6 +98,15 @@ inline block_classes classify_block_portable(const char* p) {
     classes.others |= word.others << (8 * i);
   }
   return classes;
+}
+
+// The number of set bits of `bits`, for CPUs with no instruction of their
+// own: in pairs, fours and bytes, then the bytes summed by one multiply.
+constexpr int count_bits_portable(std::uint64_t bits) {
+  bits -= (bits >> 1) & repeat_byte(0x55);
+  bits = (bits & repeat_byte(0x33)) + ((bits >> 2) & repeat_byte(0x33));
+  bits = (bits + (bits >> 4)) & repeat_byte(0x0f);
+  return static_cast<int>((bits * repeat_byte(1)) >> 56);
 }
 
 // The number that eight digit values (0 to 9, one a byte) spell, the first

@@ -79,7 +79,12 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
          static_cast<std::uint32_t>(_mm_extract_epi32(eights, 1));
 }
 
-TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values);
+TWO_LARGEST_ALWAYS_INLINE int count_bits(std::uint64_t bits) { return std::popcount(bits); }
+
+// Converted from the ends alone: see convert_two.
+constexpr bool finds_digit_starts = false;
+
+TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::int32_t* values);
 
 }  // namespace
 
@@ -95,20 +100,31 @@ TWO_LARGEST_ALWAYS_INLINE __m256i spread_to_lane_start(__m256i bytes) {
   return _mm256_or_si256(bytes, _mm256_bsrli_epi128(bytes, 8));
 }
 
+// What a pass's pairs leave to check once at its end: every lane's bytes
+// before its digits ANDed and ORed together, and its range checks ORed.
+struct pair_checks {
+  __m256i every_before;
+  __m256i any_before;
+  __m256i too_large;
+};
+
+// Whether every lane of the pairs had one to fifteen digits (it did not end
+// on a non-digit, a sign alone, and was not all digits) and a value that fits.
+TWO_LARGEST_ALWAYS_INLINE bool all_pairs_taken(const pair_checks& checks) {
+  const __m256i lane_first_bytes = _mm256_setr_epi64x(0xff, 0, 0xff, 0);
+  const __m256i lane_last_bytes = _mm256_setr_epi64x(0, std::int64_t{-1} << 56, 0, std::int64_t{-1} << 56);
+  const __m256i missing_first = _mm256_andnot_si256(checks.every_before, lane_first_bytes);
+  const __m256i bad = _mm256_or_si256(
+      _mm256_or_si256(missing_first, _mm256_and_si256(checks.any_before, lane_last_bytes)), checks.too_large);
+  return _mm256_testz_si256(bad, bad) != 0;
+}
+
 // Two tokens at once, one in each 128-bit lane: the sixteen bytes before
 // each token's end hold its digits after the last byte that is not a digit,
 // which the block checks have shown to be its sign or a blank. So neither the
-// token's start nor its length is needed, only its end.
-// Two tokens at once, one in each 128-bit lane: the sixteen bytes before
-// each token's end hold its digits after the last byte that is not a digit,
-// which the block checks have shown to be its sign or a blank. So neither the
-// token's start nor its length is needed, only its end. False unless each
-// has one to fifteen digits and a value that fits; then `both` holds the two
-// values in its low 64 bits.
-TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, const std::uint8_t* ends, int first, int second,
-                                           __m128i& both) {
-  const char* const first_end = tokens.block + ends[first];
-  const char* const second_end = tokens.block + ends[second];
+// token's start nor its length is needed, only its end. Returns the two
+// values in the low 64 bits; what they need to be right goes into `checks`.
+TWO_LARGEST_ALWAYS_INLINE __m128i convert_two(const char* first_end, const char* second_end, pair_checks& checks) {
   const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_end - 16),
                                             reinterpret_cast<const __m128i*>(first_end - 16));
   const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
@@ -117,12 +133,8 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, const std
   const __m256i non_digit = _mm256_cmpeq_epi8(_mm256_max_epu8(from_zero, _mm256_set1_epi8(10)), from_zero);
   const __m256i before_digits = spread_to_lane_start(non_digit);
   const __m256i last_non_digit = _mm256_andnot_si256(_mm256_bsrli_epi128(before_digits, 1), before_digits);
-  const auto layout = static_cast<std::uint32_t>(_mm256_movemask_epi8(before_digits));
-  // A lane that ends on a non-digit (a sign alone), or that is all digits
-  // (sixteen or more), is left to the token-at-a-time conversion.
-  if (((layout & 0x80008000U) | (~layout & 0x00010001U)) != 0) {
-    return false;
-  }
+  checks.every_before = _mm256_and_si256(checks.every_before, before_digits);
+  checks.any_before = _mm256_or_si256(checks.any_before, before_digits);
   const __m256i digits = _mm256_andnot_si256(before_digits, from_zero);
   const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a));
   const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
@@ -132,36 +144,31 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_two(const block_tokens& tokens, const std
   // each 128-bit lane holds its token's magnitude twice.
   const __m256i magnitudes =
       _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100'000'000)), _mm256_srli_epi64(eights, 32));
-  // All ones in both halves of a lane whose last non-digit is a minus: each
-  // half without it is zero, and so are both halves together.
+  // All ones in both halves of a lane whose last non-digit is not a minus:
+  // each half without one is zero, and so are both halves together.
   const __m256i minus_byte = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')), last_non_digit);
   const __m256i half_clear = _mm256_cmpeq_epi64(minus_byte, _mm256_setzero_si256());
-  const __m256i negative =
-      _mm256_andnot_si256(_mm256_and_si256(half_clear, _mm256_shuffle_epi32(half_clear, 0x4e)), _mm256_set1_epi8(-1));
-  // In range when the magnitude, less one if negative, is at most 2^31 - 1.
-  const __m256i too_large = _mm256_cmpgt_epi64(_mm256_add_epi64(magnitudes, negative), _mm256_set1_epi64x(0x7fffffff));
-  if (_mm256_movemask_epi8(too_large) != 0) {
-    return false;
-  }
-  // Two's complement negation where negative, then the low 32 bits of
-  // each lane's first half, side by side.
-  const __m256i signed_values = _mm256_sub_epi64(_mm256_xor_si256(magnitudes, negative), negative);
-  both = _mm_shuffle_epi32(_mm256_castsi256_si128(_mm256_permute4x64_epi64(signed_values, 0x08)), 0x08);
-  return true;
+  const __m256i positive = _mm256_and_si256(half_clear, _mm256_shuffle_epi32(half_clear, 0x4e));
+  // In range when the magnitude, plus one if positive, is at most 2^31.
+  checks.too_large = _mm256_or_si256(
+      checks.too_large, _mm256_cmpgt_epi64(_mm256_sub_epi64(magnitudes, positive), _mm256_set1_epi64x(0x80000000)));
+  // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
+  // magnitude. Then the low 32 bits of each lane's first half, side by side.
+  const __m256i signed_values = _mm256_sub_epi64(positive, _mm256_xor_si256(magnitudes, positive));
+  return _mm_shuffle_epi32(_mm256_castsi256_si128(_mm256_permute4x64_epi64(signed_values, 0x08)), 0x08);
 }
 
 // Four short tokens at once, one in each 64-bit lane, the same way: the
 // eight bytes before each end. False, with nothing written, unless each
 // token has one to seven digits (a value that always fits).
-TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const block_tokens& tokens, const std::uint8_t* ends, int first,
-                                                  std::int32_t* values) {
-  const auto eight_before = [&tokens, ends](int index) {
+TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const char* const* ends, std::int32_t* values) {
+  const auto eight_before = [](const char* end) {
     std::int64_t bytes = 0;
-    std::memcpy(&bytes, tokens.block + ends[index] - 8, sizeof bytes);
+    std::memcpy(&bytes, end - 8, sizeof bytes);
     return bytes;
   };
-  const __m256i bytes = _mm256_setr_epi64x(eight_before(first), eight_before(first + 1), eight_before(first + 2),
-                                           eight_before(first + 3));
+  const __m256i bytes =
+      _mm256_setr_epi64x(eight_before(ends[0]), eight_before(ends[1]), eight_before(ends[2]), eight_before(ends[3]));
   const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
   __m256i before_digits = _mm256_cmpeq_epi8(_mm256_max_epu8(from_zero, _mm256_set1_epi8(10)), from_zero);
   before_digits = _mm256_or_si256(before_digits, _mm256_srli_epi64(before_digits, 8));
@@ -186,75 +193,57 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const block_tokens& tokens, co
   return true;
 }
 
-// Writes the positions of the set bits of `bits`, lowest first, to
-// `positions` (room for 64 + 8), and returns how many there are; past them,
-// up to the next multiple of eight, 64. Eight at a time, so that the count
-// is branched on once every eight, and not at all up to eight.
-TWO_LARGEST_ALWAYS_INLINE int write_bit_positions(std::uint64_t bits, std::uint8_t* positions) {
-  const int count = std::popcount(bits);
-  for (int i = 0; i < 8; ++i) {
-    positions[i] = static_cast<std::uint8_t>(std::countr_zero(bits));
-    bits &= bits - 1;
-  }
-  for (int done = 8; done < count; done += 8) {
-    for (int i = 0; i < 8; ++i) {
-      positions[done + i] = static_cast<std::uint8_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-    }
-  }
-  return count;
+// How many digits end just before `end`, up to 32 (32: that many or more).
+TWO_LARGEST_ALWAYS_INLINE int trailing_digit_count(const char* end) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - 32));
+  const auto digits = static_cast<std::uint32_t>(_mm256_movemask_epi8(in_span(bytes, '0', 9)));
+  return std::countl_zero(~digits);
 }
 
-// The block's tokens in fours while they are short, then in twos, then one
-// by one from the first that those do not take.
-TWO_LARGEST_ALWAYS_INLINE tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values) {
-  const int count = std::popcount(tokens.starts);
-  std::uint8_t ends[block_bytes + 8];
-  const int ends_here = write_bit_positions(tokens.ends, ends);
-  ends[ends_here] = static_cast<std::uint8_t>(tokens.run_on_end);
-  int i = 0;
-  // A block of many tokens holds short ones: four at a time while they are.
-  if (count >= 8) {
-    while (i + 4 <= count && convert_four_short(tokens, ends, i, values + i)) {
-      i += 4;
+// The tokens one at a time, each from its end: the careful way, for a pass
+// whose batches rejected a token.
+TWO_LARGEST_NOINLINE int convert_tokens_from_ends(const found_tokens& tokens, std::int32_t* values) {
+  for (int i = 0; i < tokens.count; ++i) {
+    const char* const end = tokens.ends[i];
+    if (!convert_token(end - trailing_digit_count(end), end, values[i])) {
+      return i;
     }
   }
-  for (; i + 1 < count; i += 2) {
-    __m128i both;
-    if (!convert_two(tokens, ends, i, i + 1, both)) {
-      break;
+  return tokens.count;
+}
+
+// The tokens in fours while they are short, in twos otherwise, with no
+// branch on what a pair holds: a pass with a token that its pairs could not
+// take is converted again the careful way.
+TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::int32_t* values) {
+  const char* const* end = tokens.ends;
+  const char* const* const ends_end = tokens.ends + tokens.count;
+  std::int32_t* value = values;
+  // A pass whose tokens average eight bytes or fewer holds short ones,
+  // mostly: four at a time while they are.
+  if (tokens.count >= 8 && ends_end[-1] - end[0] <= std::ptrdiff_t{8} * (tokens.count - 1)) {
+    while (ends_end - end >= 4 && convert_four_short(end, value)) {
+      end += 4;
+      value += 4;
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + i), both);
+  }
+  pair_checks checks{_mm256_set1_epi8(-1), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  for (; ends_end - end >= 2; end += 2, value += 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(value), convert_two(end[0], end[1], checks));
   }
   // An odd token out is converted in both lanes.
-  if (i + 1 == count) {
-    __m128i both;
-    if (convert_two(tokens, ends, i, i, both)) {
-      values[i] = _mm_cvtsi128_si32(both);
-      return {count, ends[i], false};
-    }
+  if (end != ends_end) {
+    *value = _mm_cvtsi128_si32(convert_two(end[0], end[0], checks));
   }
-  if (i >= count) {
-    return {count, count != 0 ? ends[count - 1] : 0, false};
+  if (!all_pairs_taken(checks)) {
+    return convert_tokens_from_ends(tokens, values);
   }
-  // The rest a token at a time, from the start of the first not converted.
-  std::uint64_t starts = tokens.starts;
-  for (int skipped = 0; skipped < i; ++skipped) {
-    starts &= starts - 1;
-  }
-  for (; i < count; ++i) {
-    if (!convert_token(tokens, std::countr_zero(starts), ends[i], values[i])) {
-      return {i, 0, true};
-    }
-    starts &= starts - 1;
-  }
-  return {count, ends[count - 1], false};
+  return tokens.count;
 }
 
 }  // namespace
 
 }  // namespace avx2_kernel
-
 #if defined(__clang__)
 #pragma clang attribute pop
 #elif defined(__GNUC__)

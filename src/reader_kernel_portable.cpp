@@ -18,7 +18,15 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
   return digits_value_portable(end, digit_count);
 }
 
-tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values);
+// The CPUs this kernel is the best for (ARM, POWER, z) count bits in one
+// instruction; only x86, which has its own kernels, would call a library.
+TWO_LARGEST_ALWAYS_INLINE int count_bits(std::uint64_t bits) { return std::popcount(bits); }
+
+// Converted from the digits' start, whose length a word at a time cannot
+// find for itself.
+constexpr bool finds_digit_starts = true;
+
+int convert_tokens(const found_tokens& tokens, std::int32_t* values);
 
 }  // namespace
 
@@ -26,9 +34,7 @@ tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values
 
 namespace {
 
-tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values) {
-  return convert_tokens_singly(tokens, values);
-}
+int convert_tokens(const found_tokens& tokens, std::int32_t* values) { return convert_tokens_singly(tokens, values); }
 
 }  // namespace
 

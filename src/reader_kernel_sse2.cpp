@@ -56,7 +56,15 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
   return digits_value_portable(end, digit_count);
 }
 
-tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values);
+// SSE2 CPUs may have no population-count instruction, and a library call a
+// block costs more than these few shifts and one multiply.
+TWO_LARGEST_ALWAYS_INLINE int count_bits(std::uint64_t bits) { return count_bits_portable(bits); }
+
+// Converted from the digits' start, whose length a word at a time cannot
+// find for itself.
+constexpr bool finds_digit_starts = true;
+
+int convert_tokens(const found_tokens& tokens, std::int32_t* values);
 
 }  // namespace
 
@@ -64,9 +72,7 @@ tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values
 
 namespace {
 
-tokens_converted convert_tokens(const block_tokens& tokens, std::int32_t* values) {
-  return convert_tokens_singly(tokens, values);
-}
+int convert_tokens(const found_tokens& tokens, std::int32_t* values) { return convert_tokens_singly(tokens, values); }
 
 }  // namespace
 

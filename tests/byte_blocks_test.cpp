@@ -1,5 +1,6 @@
 #include "byte_blocks.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -95,6 +96,18 @@ TEST(digits_value, converts_the_last_digits_only) {
     EXPECT_EQ(digits_value_portable(end, c.digit_count), c.value) << c.text << ", " << c.digit_count;
     if (c.digit_count <= 8) {
       EXPECT_EQ(short_digits_value(end, c.digit_count), c.value) << c.text << ", " << c.digit_count;
+    }
+  }
+}
+
+// Every count from 0 to 64, with the bits bunched at either end, spread, and
+// at random, so that a sum carrying out of its field would show.
+TEST(count_bits_portable, counts_as_the_standard_library_does) {
+  std::mt19937_64 random(3);
+  for (int count = 0; count <= 64; ++count) {
+    const std::uint64_t low = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    for (const std::uint64_t bits : {low, ~low, low << (64 - count) % 64, low & 0x5555555555555555U, random()}) {
+      EXPECT_EQ(count_bits_portable(bits), std::popcount(bits)) << std::hex << bits;
     }
   }
 }
