@@ -4,6 +4,7 @@
 //   std::uint64_t digits_value(const char* end, int digit_count)
 //       (0 to 16 digits that end just before `end`; reads 16 bytes back)
 //   int count_bits(std::uint64_t bits)
+//   std::ptrdiff_t lowest_bit_index(std::uint64_t bits)  (64 when none is set)
 //   constexpr bool finds_digit_starts  (whether its conversion needs them)
 // and a declaration of
 //   int convert_tokens(const found_tokens& tokens, std::int32_t* values)
@@ -11,12 +12,11 @@
 //       returns how many it converted)
 // which the kernel defines after it, with convert_tokens_singly below or a
 // way of its own. Compiled there for that kernel's vector unit. Needs
-// <bit>, <cstddef>, <cstdint>, "byte_blocks.hpp" and "int_scan.hpp".
+// <algorithm>, <bit>, <cstddef>, <cstdint>, "byte_blocks.hpp" and "int_scan.hpp".
 //
 // The loop runs in passes: it finds the ends (and the digit starts, if the
-// kernel asks) of up to a few hundred tokens, block after block, then has the
-// kernel convert them all at once, so that a conversion's batches run on
-// across blocks.
+// kernel asks) of the tokens of a run of blocks, then has the kernel convert
+// them all at once, so that a conversion's batches run on across blocks.
 
 // The longest run of digits the kernel takes, leading zeros included; its
 // conversion reads this many bytes before a token's end.
@@ -26,12 +26,15 @@ constexpr int longest_digit_run = 24;
 // its longest token.
 constexpr std::ptrdiff_t reach_before_block = 32;
 
-// The tokens a pass finds before they are converted, give or take a block's.
-constexpr int tokens_a_pass = 256;
+// The blocks a pass looks at before its tokens are converted.
+constexpr int blocks_a_pass = 16;
 
-// Room for a pass's positions: a block adds at most block_bytes / 2, written
-// eight at a time.
-constexpr int position_room = tokens_a_pass + block_bytes;
+// The most tokens that end in a block.
+constexpr int most_tokens_a_block = block_bytes / 2;
+
+// Room for a pass's positions, written eight at a time, and for the digit
+// start of a token that the pass before left open.
+constexpr int position_room = blocks_a_pass * most_tokens_a_block + 8;
 
 // Past the magnitude of every 32-bit value: a run of digits too long to be
 // one.
@@ -64,16 +67,13 @@ inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
 // count is branched on once every eight, and not at all up to eight.
 TWO_LARGEST_ALWAYS_INLINE int write_bit_positions(std::uint64_t bits, const char* block, const char** positions) {
   const int count = count_bits(bits);
-  // The top bit keeps the count of trailing zeros defined once bits runs
-  // out, and does not change it before.
-  constexpr std::uint64_t stop = std::uint64_t{1} << 63;
   for (int i = 0; i < 8; ++i) {
-    positions[i] = block + std::countr_zero(bits | stop);
+    positions[i] = block + lowest_bit_index(bits);
     bits &= bits - 1;
   }
   for (int done = 8; done < count; done += 8) {
     for (int i = 0; i < 8; ++i) {
-      positions[done + i] = block + std::countr_zero(bits | stop);
+      positions[done + i] = block + lowest_bit_index(bits);
       bits &= bits - 1;
     }
   }
@@ -105,6 +105,59 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tokens_singly(const found_tokens& tokens, 
   return tokens.count;
 }
 
+// The tokens of a pass, found block by block, and what carries from one
+// block to the next.
+struct token_finder {
+  const char* ends[position_room];
+  const char* digit_starts[finds_digit_starts ? position_room : 1];
+  int found;  // ends
+  // Digit starts, with the one of a token that the pass before left open.
+  int starts_found;
+  // 1 where the byte before the block counts as white space; at the first
+  // block it does, since what came before it has been taken.
+  std::uint64_t blank_before;
+  // 1 where a token's sign ended the block before, so that its digits start
+  // the block.
+  std::uint64_t sign_before;
+  // The end of the last block that left no token open.
+  const char* closed;
+};
+
+// Records the tokens that end in the block at `block`, at most
+// `still_wanted` of them when `near_count`; false, with nothing recorded, if
+// the block holds a token for the byte-at-a-time scan.
+template <bool near_count>
+TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const char* block, std::size_t still_wanted) {
+  const block_classes classes = classify_block(block);
+  // A token starts at a non-blank after a blank, and ends at the next
+  // blank, which is recorded as its end.
+  const std::uint64_t after_blank = (classes.spaces << 1) | finder.blank_before;
+  const std::uint64_t starts = ~classes.spaces & after_blank;
+  // Other tokens ("12abc", "+-5", "3-4") are the byte-at-a-time scan's,
+  // which splits them as extraction does.
+  if ((classes.others | (classes.signs & ~starts)) != 0) {
+    return false;
+  }
+  std::uint64_t token_ends = classes.spaces & ~after_blank;
+  if constexpr (near_count) {
+    if (still_wanted < most_tokens_a_block) {
+      token_ends = lowest_set_bits(token_ends, still_wanted);
+    }
+  }
+  finder.found += write_bit_positions(token_ends, block, finder.ends + finder.found);
+  if constexpr (finds_digit_starts) {
+    const std::uint64_t signed_starts = starts & classes.signs;
+    const std::uint64_t digits_first = (starts ^ signed_starts) | (signed_starts << 1) | finder.sign_before;
+    finder.starts_found += write_bit_positions(digits_first, block, finder.digit_starts + finder.starts_found);
+    finder.sign_before = signed_starts >> 63;
+  }
+  finder.blank_before = classes.spaces >> 63;
+  if (finder.blank_before != 0) {
+    finder.closed = block + block_bytes;
+  }
+  return true;
+}
+
 std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, const std::size_t end,
                               std::int32_t* const values, std::size_t k, const std::size_t count) {
   const char* const last = buffer + end;
@@ -112,87 +165,60 @@ std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, cons
   if (last - block < block_bytes || block - buffer < reach_before_block) {
     return k;
   }
+  token_finder finder;
+  finder.starts_found = 0;
+  finder.blank_before = 1;
+  finder.sign_before = 0;
+  finder.closed = block;
   // Everything before `taken` has been taken: it is the end of the last
   // token converted, or the end of a block that left no token open.
   const char* taken = block;
-  // 1 where the byte before the block counts as white space; at the first
-  // block it does, since what came before it has been taken.
-  std::uint64_t blank_before = 1;
-  // 1 where a token's sign ended the block before, so that its digits start
-  // the block.
-  std::uint64_t sign_before = 0;
-  const char* ends[position_room];
-  const char* digit_starts[finds_digit_starts ? position_room : 1];
-  // The digit starts of this pass, after the one of a token that the pass
-  // before left open.
-  int starts_found = 0;
   bool more_blocks = true;
   while (more_blocks) {
     const std::size_t wanted = count - k;
-    int found = 0;
-    // The end of the last block of this pass that left no token open.
-    const char* closed = taken;
-    while (found < tokens_a_pass) {
-      if (last - block < block_bytes) {
-        more_blocks = false;
-        break;
+    const std::ptrdiff_t blocks = std::min<std::ptrdiff_t>(blocks_a_pass, (last - block) / block_bytes);
+    finder.found = 0;
+    std::ptrdiff_t looked_at = 0;
+    if (wanted >= static_cast<std::size_t>(blocks) * most_tokens_a_block) {
+      while (looked_at < blocks && find_block_tokens<false>(finder, block + looked_at * block_bytes, wanted)) {
+        ++looked_at;
       }
-      const block_classes classes = classify_block(block);
-      // A token starts at a non-blank after a blank, and ends at the next
-      // blank, which is recorded as its end.
-      const std::uint64_t after_blank = (classes.spaces << 1) | blank_before;
-      const std::uint64_t starts = ~classes.spaces & after_blank;
-      // Other tokens ("12abc", "+-5", "3-4") are the byte-at-a-time scan's,
-      // which splits them as extraction does: it takes this block and the
-      // rest.
-      if ((classes.others | (classes.signs & ~starts)) != 0) {
-        more_blocks = false;
-        break;
-      }
-      const std::uint64_t token_ends = classes.spaces & ~after_blank;
-      // Near the count, only the tokens still wanted (a block holds at most
-      // 32).
-      const std::size_t still_wanted = wanted - static_cast<std::size_t>(found);
-      const std::uint64_t taking = still_wanted < block_bytes ? lowest_set_bits(token_ends, still_wanted) : token_ends;
-      found += write_bit_positions(taking, block, ends + found);
-      if constexpr (finds_digit_starts) {
-        const std::uint64_t signed_starts = starts & classes.signs;
-        const std::uint64_t digits_first = (starts ^ signed_starts) | (signed_starts << 1) | sign_before;
-        starts_found += write_bit_positions(digits_first, block, digit_starts + starts_found);
-        sign_before = signed_starts >> 63;
-      }
-      blank_before = classes.spaces >> 63;
-      block += block_bytes;
-      if (static_cast<std::size_t>(found) == wanted) {
-        more_blocks = false;
-        break;
-      }
-      if (blank_before != 0) {
-        closed = block;
+    } else {
+      while (looked_at < blocks && static_cast<std::size_t>(finder.found) < wanted &&
+             find_block_tokens<true>(finder, block + looked_at * block_bytes,
+                                     wanted - static_cast<std::size_t>(finder.found))) {
+        ++looked_at;
       }
     }
+    // Stop after this pass at a block for the byte-at-a-time scan, at the
+    // count, or at the last whole block.
+    more_blocks = looked_at == blocks_a_pass && static_cast<std::size_t>(finder.found) < wanted;
+    block += looked_at * block_bytes;
+    const int found = finder.found;
     if (found == 0) {
-      taken = closed;
+      taken = finder.closed;
       break;
     }
-    const int converted = convert_tokens(found_tokens{ends, digit_starts, found}, values + k);
+    const int converted = convert_tokens(found_tokens{finder.ends, finder.digit_starts, found}, values + k);
     k += static_cast<std::size_t>(converted);
     if (converted < found) {
       // The token not taken is the byte-at-a-time scan's, from the end of
       // the one before.
       if (converted != 0) {
-        taken = ends[converted - 1];
+        taken = finder.ends[converted - 1];
       }
       break;
     }
-    taken = closed > ends[found - 1] ? closed : ends[found - 1];
+    // At the count, the blocks may hold tokens past the last one taken.
+    const char* const last_end = finder.ends[found - 1];
+    taken = static_cast<std::size_t>(found) < wanted && finder.closed > last_end ? finder.closed : last_end;
     if constexpr (finds_digit_starts) {
       // Past the ends, at most one: the start of a token still open.
-      const int still_open = starts_found - found;
+      const int still_open = finder.starts_found - found;
       if (still_open != 0) {
-        digit_starts[0] = digit_starts[found];
+        finder.digit_starts[0] = finder.digit_starts[found];
       }
-      starts_found = still_open;
+      finder.starts_found = still_open;
     }
   }
   begin = static_cast<std::size_t>(taken - buffer);

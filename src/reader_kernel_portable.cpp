@@ -1,6 +1,7 @@
 // The fast path on any CPU: blocks classified and digits converted a word
 // at a time.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,8 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
 // The CPUs this kernel is the best for (ARM, POWER, z) count bits in one
 // instruction; only x86, which has its own kernels, would call a library.
 TWO_LARGEST_ALWAYS_INLINE int count_bits(std::uint64_t bits) { return std::popcount(bits); }
+
+TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
 
 // Converted from the digits' start, whose length a word at a time cannot
 // find for itself.

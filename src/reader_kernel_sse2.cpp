@@ -1,6 +1,7 @@
 // The fast path with SSE2, which every x86-64 CPU has: blocks classified 16
 // bytes at a time, digits converted a word at a time.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +61,10 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
 // block costs more than these few shifts and one multiply.
 TWO_LARGEST_ALWAYS_INLINE int count_bits(std::uint64_t bits) { return count_bits_portable(bits); }
 
-// Converted from the digits' start, whose length a word at a time cannot
-// find for itself.
+TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
+
+// Converted from the digits' start: without a byte shuffle, a vector finds
+// no length of its own cheaply.
 constexpr bool finds_digit_starts = true;
 
 int convert_tokens(const found_tokens& tokens, std::int32_t* values);
@@ -72,7 +75,73 @@ int convert_tokens(const found_tokens& tokens, std::int32_t* values);
 
 namespace {
 
-int convert_tokens(const found_tokens& tokens, std::int32_t* values) { return convert_tokens_singly(tokens, values); }
+// The sixteen bytes before `end` as digit values, all but the last
+// `digit_count` (0 to 16) cleared.
+TWO_LARGEST_ALWAYS_INLINE __m128i last_digits(const char* end, int digit_count) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep_last_bytes + digit_count));
+  return _mm_and_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), keep);
+}
+
+// Sixteen digit values as eight 16-bit pairs of digits, the first the most
+// significant: SSE2 multiplies and adds 16-bit values only.
+TWO_LARGEST_ALWAYS_INLINE __m128i digit_pairs(__m128i digits) {
+  const __m128i ten_one = _mm_set1_epi32(0x0001000a);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), ten_one),
+                         _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), ten_one));
+}
+
+// The numbers that two vectors of digit values spell, in the low and the
+// high 64 bits.
+TWO_LARGEST_ALWAYS_INLINE __m128i two_magnitudes(__m128i first, __m128i second) {
+  const __m128i hundred_one = _mm_set1_epi32(0x00010064);
+  const __m128i fours = _mm_packs_epi32(_mm_madd_epi16(digit_pairs(first), hundred_one),
+                                        _mm_madd_epi16(digit_pairs(second), hundred_one));
+  // Each 64 bits: the first eight digits, and the last eight.
+  const __m128i eights = _mm_madd_epi16(fours, _mm_set1_epi32(0x00012710));
+  return _mm_add_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(100'000'000)), _mm_srli_epi64(eights, 32));
+}
+
+// The tokens two at a time while each has one to sixteen digits, and the
+// others one by one.
+int convert_tokens(const found_tokens& tokens, std::int32_t* values) {
+  int i = 0;
+  for (; i + 1 < tokens.count; i += 2) {
+    const char* const first_digits = tokens.digit_starts[i];
+    const char* const first_end = tokens.ends[i];
+    const char* const second_digits = tokens.digit_starts[i + 1];
+    const char* const second_end = tokens.ends[i + 1];
+    const auto first_count = static_cast<int>(first_end - first_digits);
+    const auto second_count = static_cast<int>(second_end - second_digits);
+    if ((static_cast<unsigned>(first_count - 1) | static_cast<unsigned>(second_count - 1)) >= 16) {
+      if (!convert_token(first_digits, first_end, values[i])) {
+        return i;
+      }
+      if (!convert_token(second_digits, second_end, values[i + 1])) {
+        return i + 1;
+      }
+      continue;
+    }
+    alignas(16) std::uint64_t magnitudes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(magnitudes),
+                    two_magnitudes(last_digits(first_end, first_count), last_digits(second_end, second_count)));
+    const bool first_negative = first_digits[-1] == '-';
+    const bool second_negative = second_digits[-1] == '-';
+    if (!fits_int32(magnitudes[0], first_negative)) {
+      return i;
+    }
+    values[i] = to_int32(magnitudes[0], first_negative);
+    if (!fits_int32(magnitudes[1], second_negative)) {
+      return i + 1;
+    }
+    values[i + 1] = to_int32(magnitudes[1], second_negative);
+  }
+  if (i < tokens.count && !convert_token(tokens.digit_starts[i], tokens.ends[i], values[i])) {
+    return i;
+  }
+  return tokens.count;
+}
 
 }  // namespace
 
