@@ -28,7 +28,9 @@ inline constexpr int block_bytes = 64;
 struct block_classes {
   std::uint64_t spaces;  // white space in the "C" locale: blank, \t \n \v \f \r
   std::uint64_t signs;   // '+' and '-'
-  std::uint64_t others;  // anything else but '0' to '9'
+  // Not zero when some byte is anything else but '0' to '9': the fast path
+  // needs no more than that, and a word at a time gets it for less.
+  std::uint64_t others;
 };
 
 // Tokens that the fast path's block loop found, in order, each a sign and
@@ -74,7 +76,8 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t byte) {
   return ~(((difference & repeat_byte(0x7f)) + repeat_byte(0x7f)) | difference) & repeat_byte(0x80);
 }
 
-// The classes of the eight bytes of a word, in the low 8 bits of each field.
+// The classes of the eight bytes of a word: spaces and signs in the low 8
+// bits, others as bit 7 of each byte.
 constexpr block_classes classify_word(std::uint64_t word) {
   const std::uint64_t high = word & repeat_byte(0x80);
   const std::uint64_t low7 = word & repeat_byte(0x7f);
@@ -85,7 +88,7 @@ constexpr block_classes classify_word(std::uint64_t word) {
   // A digit: the xor with '0' leaves a value of at most 9.
   const std::uint64_t digit_xor = word ^ repeat_byte('0');
   const std::uint64_t non_digits = ((digit_xor & repeat_byte(0x7f)) + repeat_byte(0x80 - 10)) | digit_xor;
-  return {gather_high_bits(spaces), gather_high_bits(signs), gather_high_bits(non_digits & ~spaces & ~signs)};
+  return {gather_high_bits(spaces), gather_high_bits(signs), non_digits & ~spaces & ~signs & repeat_byte(0x80)};
 }
 
 // The classes of the block_bytes bytes at p, a word at a time.
@@ -95,7 +98,7 @@ inline block_classes classify_block_portable(const char* p) {
     const block_classes word = classify_word(load_eight(p + std::ptrdiff_t{8} * i));
     classes.spaces |= word.spaces << (8 * i);
     classes.signs |= word.signs << (8 * i);
-    classes.others |= word.others << (8 * i);
+    classes.others |= word.others;
   }
   return classes;
 }

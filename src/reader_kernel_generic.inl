@@ -61,12 +61,12 @@ inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
   return bits & ~above;
 }
 
-// Writes `block` plus the position of each set bit of `bits`, lowest first,
-// to `positions`, and returns how many there are; past them, up to the next
-// multiple of eight, pointers that mean nothing. Eight at a time, so that the
-// count is branched on once every eight, and not at all up to eight.
-TWO_LARGEST_ALWAYS_INLINE int write_bit_positions(std::uint64_t bits, const char* block, const char** positions) {
-  const int count = count_bits(bits);
+// Writes `block` plus the position of each of the `count` set bits of
+// `bits`, lowest first, to `positions`; past them, up to the next multiple of
+// eight, pointers that mean nothing. Eight at a time, so that the count is
+// branched on once every eight, and not at all up to eight.
+TWO_LARGEST_ALWAYS_INLINE void write_bit_positions(std::uint64_t bits, int count, const char* block,
+                                                   const char** positions) {
   for (int i = 0; i < 8; ++i) {
     positions[i] = block + lowest_bit_index(bits);
     bits &= bits - 1;
@@ -77,7 +77,6 @@ TWO_LARGEST_ALWAYS_INLINE int write_bit_positions(std::uint64_t bits, const char
       bits &= bits - 1;
     }
   }
-  return count;
 }
 
 // The value of the token whose digits run from `digits` to `end`, after its
@@ -119,6 +118,8 @@ struct token_finder {
   // 1 where a token's sign ended the block before, so that its digits start
   // the block.
   std::uint64_t sign_before;
+  // 1 where a token whose digit start has been recorded is still open.
+  std::uint64_t open_digits;
   // The end of the last block that left no token open.
   const char* closed;
 };
@@ -138,18 +139,30 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
   if ((classes.others | (classes.signs & ~starts)) != 0) {
     return false;
   }
-  std::uint64_t token_ends = classes.spaces & ~after_blank;
+  const std::uint64_t token_ends = classes.spaces & ~after_blank;
+  const int ends_count = count_bits(token_ends);
+  std::uint64_t taking = token_ends;
+  int taking_count = ends_count;
   if constexpr (near_count) {
-    if (still_wanted < most_tokens_a_block) {
-      token_ends = lowest_set_bits(token_ends, still_wanted);
+    if (still_wanted < static_cast<std::size_t>(ends_count)) {
+      taking = lowest_set_bits(token_ends, still_wanted);
+      taking_count = static_cast<int>(still_wanted);
     }
   }
-  finder.found += write_bit_positions(token_ends, block, finder.ends + finder.found);
+  write_bit_positions(taking, taking_count, block, finder.ends + finder.found);
+  finder.found += taking_count;
   if constexpr (finds_digit_starts) {
     const std::uint64_t signed_starts = starts & classes.signs;
     const std::uint64_t digits_first = (starts ^ signed_starts) | (signed_starts << 1) | finder.sign_before;
-    finder.starts_found += write_bit_positions(digits_first, block, finder.digit_starts + finder.starts_found);
+    // Counted without counting bits: each token that ends here has its digit
+    // start here, but for one left open before; and so has one left open at
+    // the block's end, unless all it has is its sign.
+    const std::uint64_t open_after = (~classes.spaces >> 63) & ~(signed_starts >> 63);
+    const int starts_count = ends_count + static_cast<int>(open_after) - static_cast<int>(finder.open_digits);
+    write_bit_positions(digits_first, starts_count, block, finder.digit_starts + finder.starts_found);
+    finder.starts_found += starts_count;
     finder.sign_before = signed_starts >> 63;
+    finder.open_digits = open_after;
   }
   finder.blank_before = classes.spaces >> 63;
   if (finder.blank_before != 0) {
@@ -169,6 +182,7 @@ std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, cons
   finder.starts_found = 0;
   finder.blank_before = 1;
   finder.sign_before = 0;
+  finder.open_digits = 0;
   finder.closed = block;
   // Everything before `taken` has been taken: it is the end of the last
   // token converted, or the end of a block that left no token open.

@@ -9,18 +9,17 @@
 
 namespace {
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_sign(char c) { return c == '+' || c == '-'; }
+bool is_other(char c) { return !is_blank(c) && !is_sign(c) && (c < '0' || c > '9'); }
+
 block_classes classify_bytewise(const char* p) {
   block_classes classes{0, 0, 0};
   for (int i = 0; i < block_bytes; ++i) {
-    const char c = p[i];
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
-      classes.spaces |= bit;
-    } else if (c == '+' || c == '-') {
-      classes.signs |= bit;
-    } else if (c < '0' || c > '9') {
-      classes.others |= bit;
-    }
+    classes.spaces |= is_blank(p[i]) ? bit : 0;
+    classes.signs |= is_sign(p[i]) ? bit : 0;
+    classes.others |= is_other(p[i]) ? bit : 0;
   }
   return classes;
 }
@@ -28,7 +27,7 @@ block_classes classify_bytewise(const char* p) {
 void expect_classes(const block_classes& got, const block_classes& expected) {
   EXPECT_EQ(got.spaces, expected.spaces);
   EXPECT_EQ(got.signs, expected.signs);
-  EXPECT_EQ(got.others, expected.others);
+  EXPECT_EQ(got.others != 0, expected.others != 0);
 }
 
 // Every byte value, next to every other class, so that a carry or a borrow
@@ -45,9 +44,20 @@ TEST(classify_block, agrees_with_a_byte_at_a_time) {
       const int choice = near_classes(random);
       c = choice < static_cast<int>(sizeof near - 1) ? near[choice] : static_cast<char>(any_byte(random));
     }
-    const block_classes expected = classify_bytewise(block);
     SCOPED_TRACE(round);
-    expect_classes(classify_block_portable(block), expected);
+    expect_classes(classify_block_portable(block), classify_bytewise(block));
+    // The same block with at most one byte of another class, anywhere: the
+    // fast path runs on only where there is none.
+    for (char& c : block) {
+      c = is_other(c) ? '7' : c;
+    }
+    if (round % 4 != 0) {
+      char other = 0;
+      while (!is_other(other = static_cast<char>(any_byte(random)))) {
+      }
+      block[std::uniform_int_distribution<int>(0, block_bytes - 1)(random)] = other;
+    }
+    expect_classes(classify_block_portable(block), classify_bytewise(block));
   }
 }
 
