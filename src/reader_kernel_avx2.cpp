@@ -123,9 +123,10 @@ TWO_LARGEST_ALWAYS_INLINE bool all_pairs_taken(const pair_checks& checks) {
 // Two tokens at once, one in each 128-bit lane: the sixteen bytes before
 // each token's end hold its digits after the last byte that is not a digit,
 // which the block checks have shown to be its sign or a blank. So neither the
-// token's start nor its length is needed, only its end. Returns the two
-// values in the low 64 bits; what they need to be right goes into `checks`.
-TWO_LARGEST_ALWAYS_INLINE __m128i convert_two(const char* first_end, const char* second_end, pair_checks& checks) {
+// token's start nor its length is needed, only its end. Returns each value
+// in the low 32 bits of its lane; what they need to be right goes into
+// `checks`.
+TWO_LARGEST_ALWAYS_INLINE __m256i convert_two(const char* first_end, const char* second_end, pair_checks& checks) {
   const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second_end - 16),
                                             reinterpret_cast<const __m128i*>(first_end - 16));
   const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
@@ -154,9 +155,19 @@ TWO_LARGEST_ALWAYS_INLINE __m128i convert_two(const char* first_end, const char*
   checks.too_large = _mm256_or_si256(
       checks.too_large, _mm256_cmpgt_epi64(_mm256_sub_epi64(magnitudes, positive), _mm256_set1_epi64x(0x80000000)));
   // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
-  // magnitude. Then the low 32 bits of each lane's first half, side by side.
-  const __m256i signed_values = _mm256_sub_epi64(positive, _mm256_xor_si256(magnitudes, positive));
-  return _mm_shuffle_epi32(_mm256_castsi256_si128(_mm256_permute4x64_epi64(signed_values, 0x08)), 0x08);
+  // magnitude.
+  return _mm256_sub_epi64(positive, _mm256_xor_si256(magnitudes, positive));
+}
+
+// The two values of a convert_two, side by side in the low 64 bits.
+TWO_LARGEST_ALWAYS_INLINE __m128i two_values(__m256i pair) {
+  return _mm_shuffle_epi32(_mm256_castsi256_si128(_mm256_permute4x64_epi64(pair, 0x08)), 0x08);
+}
+
+// The values of two convert_twos, in order in the low 128 bits.
+TWO_LARGEST_ALWAYS_INLINE __m128i four_values(__m256i first, __m256i second) {
+  const __m256i side_by_side = _mm256_blend_epi32(first, _mm256_bslli_epi128(second, 4), 0x22);
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(side_by_side, _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5)));
 }
 
 // Four short tokens at once, one in each 64-bit lane, the same way: the
@@ -229,12 +240,19 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::in
     }
   }
   pair_checks checks{_mm256_set1_epi8(-1), _mm256_setzero_si256(), _mm256_setzero_si256()};
-  for (; ends_end - end >= 2; end += 2, value += 2) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(value), convert_two(end[0], end[1], checks));
+  for (; ends_end - end >= 4; end += 4, value += 4) {
+    const __m256i first = convert_two(end[0], end[1], checks);
+    const __m256i second = convert_two(end[2], end[3], checks);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(value), four_values(first, second));
+  }
+  if (ends_end - end >= 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(value), two_values(convert_two(end[0], end[1], checks)));
+    end += 2;
+    value += 2;
   }
   // An odd token out is converted in both lanes.
   if (end != ends_end) {
-    *value = _mm_cvtsi128_si32(convert_two(end[0], end[0], checks));
+    *value = _mm_cvtsi128_si32(two_values(convert_two(end[0], end[0], checks)));
   }
   if (!all_pairs_taken(checks)) {
     return convert_tokens_from_ends(tokens, values);
