@@ -12,6 +12,8 @@ reference, and peak RSS. The programs of a shape take turns, run after run. The 
   pipe     the random input through `cat`, beside the pipe floor
            `cat f | cat >/dev/null`
 
+On x86-64, two_largest is also built without its AVX2 kernel (in
+build-bench/without-avx2), to be timed as it runs on a CPU without AVX2.
 With --baseline REV, an earlier commit's two_largest is built (from `git
 archive`, in build-bench/baseline) and timed beside, and the ratios are to
 it. With --instructions, callgrind counts the instructions an item of each
@@ -36,8 +38,8 @@ BUILD = ROOT / "build-bench"
 SHAPES = {"random": 10_000_000, "padded": 10_000_000, "short": 20_000_000}
 
 
-def build(source, binary_dir, with_benchmarks):
-    options = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"]
+def build(source, binary_dir, with_benchmarks, extra_options=()):
+    options = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"] + list(extra_options)
     if with_benchmarks:
         options.append("-DTWO_LARGEST_BUILD_BENCHMARKS=ON")
     subprocess.run(["cmake", "-S", str(source), "-B", str(binary_dir)] + options, check=True,
@@ -115,6 +117,11 @@ def main():
 
     build(ROOT, BUILD, with_benchmarks=True)
     current = [str(BUILD / "two_largest")]
+    # The same program as it runs on an x86-64 without AVX2 (x86 only).
+    without_avx2 = None
+    if platform.machine() in ("x86_64", "AMD64"):
+        build(ROOT, BUILD / "without-avx2", with_benchmarks=False, extra_options=["-DTWO_LARGEST_AVX2=OFF"])
+        without_avx2 = [str(BUILD / "without-avx2" / "two_largest")]
     baseline = [str(build_baseline(args.baseline))] if args.baseline else None
     data = args.data or tempfile.mkdtemp(prefix="two_largest-bench-")
     try:
@@ -138,6 +145,8 @@ def main():
             size_mb = path.stat().st_size / 1e6
             through_pipe = shape == "pipe"
             rows = [("two_largest", current, through_pipe)]
+            if without_avx2 and not through_pipe:
+                rows.append(("two_largest without AVX2 (SSE2 kernel)", without_avx2, False))
             if baseline:
                 rows.insert(0, (f"two_largest at {args.baseline}", baseline, through_pipe))
             if through_pipe:
@@ -161,6 +170,8 @@ def main():
                 count = SHAPES[shape] // 10
                 path = make_input(data, count, shape)
                 builds = ([(f"two_largest at {args.baseline}", baseline)] if baseline else []) + [("two_largest", current)]
+                if without_avx2:
+                    builds.append(("two_largest without AVX2 (SSE2 kernel)", without_avx2))
                 for name, command in builds:
                     print(f"| {shape} | {name} | {instructions_per_item(command, path, count):.0f} |")
 

@@ -37,12 +37,21 @@ bool cpu_has_sse2() {
 #endif
 #endif
 
+#if defined(TWO_LARGEST_X86_KERNELS)
+// A benchmark's build may leave AVX2 out, to run as an x86 without it does.
+#if defined(TWO_LARGEST_WITHOUT_AVX2)
+constexpr bool avx2_wanted = false;
+#else
+constexpr bool avx2_wanted = true;
+#endif
+#endif
+
 std::vector<kernel_level> find_runnable_levels() {
   std::vector<kernel_level> levels{kernel_level::portable};
 #if defined(TWO_LARGEST_X86_KERNELS)
   if (cpu_has_sse2()) {
     levels.push_back(kernel_level::sse2);
-    if (cpu_has_avx2_and_bmi()) {
+    if (avx2_wanted && cpu_has_avx2_and_bmi()) {
       levels.push_back(kernel_level::avx2);
     }
   }
