@@ -205,6 +205,38 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_four_short(const char* const* ends, std::
   return true;
 }
 
+// Eight tiny tokens at once, one in each 32-bit lane, the same way: the
+// four bytes before each end. False, with nothing written, unless each
+// token has one to three digits.
+TWO_LARGEST_ALWAYS_INLINE bool convert_eight_tiny(const char* const* ends, std::int32_t* values) {
+  const auto four_before = [](const char* end) {
+    std::int32_t bytes = 0;
+    std::memcpy(&bytes, end - 4, sizeof bytes);
+    return bytes;
+  };
+  const __m256i bytes =
+      _mm256_setr_epi32(four_before(ends[0]), four_before(ends[1]), four_before(ends[2]), four_before(ends[3]),
+                        four_before(ends[4]), four_before(ends[5]), four_before(ends[6]), four_before(ends[7]));
+  const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  __m256i before_digits = _mm256_cmpeq_epi8(_mm256_max_epu8(from_zero, _mm256_set1_epi8(10)), from_zero);
+  before_digits = _mm256_or_si256(before_digits, _mm256_srli_epi32(before_digits, 8));
+  before_digits = _mm256_or_si256(before_digits, _mm256_srli_epi32(before_digits, 16));
+  const auto layout = static_cast<std::uint32_t>(_mm256_movemask_epi8(before_digits));
+  if (((layout & 0x88888888U) | (~layout & 0x11111111U)) != 0) {
+    return false;
+  }
+  const __m256i last_non_digit = _mm256_andnot_si256(_mm256_srli_epi32(before_digits, 8), before_digits);
+  const __m256i minus_byte = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')), last_non_digit);
+  const __m256i negative =
+      _mm256_xor_si256(_mm256_cmpeq_epi32(minus_byte, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+  const __m256i digits = _mm256_andnot_si256(before_digits, from_zero);
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010a));
+  const __m256i magnitudes = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+  const __m256i signed_values = _mm256_sub_epi32(_mm256_xor_si256(magnitudes, negative), negative);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(values), signed_values);
+  return true;
+}
+
 // How many digits end just before `end`, up to 32 (32: that many or more).
 TWO_LARGEST_ALWAYS_INLINE int trailing_digit_count(const char* end) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - 32));
@@ -232,8 +264,15 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::in
   const char* const* const ends_end = tokens.ends + tokens.count;
   std::int32_t* value = values;
   // A pass whose tokens average eight bytes or fewer holds short ones,
-  // mostly: four at a time while they are.
-  if (tokens.count >= 8 && ends_end[-1] - end[0] <= std::ptrdiff_t{8} * (tokens.count - 1)) {
+  // mostly: four at a time while they are, and eight while they are tiny.
+  const std::ptrdiff_t span = ends_end[-1] - end[0];
+  if (tokens.count >= 8 && span <= std::ptrdiff_t{8} * (tokens.count - 1)) {
+    if (span <= std::ptrdiff_t{5} * (tokens.count - 1)) {
+      while (ends_end - end >= 8 && convert_eight_tiny(end, value)) {
+        end += 8;
+        value += 8;
+      }
+    }
     while (ends_end - end >= 4 && convert_four_short(end, value)) {
       end += 4;
       value += 4;

@@ -1,10 +1,13 @@
 // The kernels' own cases: each token below, put at every byte of a 64-byte
 // block (so at every place in a kernel's vectors, and across the edge of a
-// block), among plain tokens that keep the kernel going, must read as
-// formatted extraction reads it, with every kernel this CPU runs.
+// block) and at every place in a batch of eight, among plain tokens that keep
+// the kernel going, must read as formatted extraction reads it, with every
+// kernel this CPU runs.
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,15 +42,27 @@ read_outcome read_all(const std::string& input, kernel_level level) {
 }
 
 // Plain tokens that keep the kernels going, enough to fill a few blocks:
-// long ones, which they take in twos, and short ones after seven-digit ones,
-// which they take in fours, with digits of the token before in reach.
-std::string filler(bool short_tokens) {
+// long ones, which they take in twos; short ones after seven-digit ones,
+// which they take in fours, with digits of the token before in reach; and
+// tiny ones, of three digits at most, which they take in eights.
+enum class filler_kind { long_tokens, short_tokens, tiny_tokens };
+
+std::string filler(filler_kind kind) {
+  static const char* const long_tokens[] = {"-1234567890 ", "7 ", "+42\n"};
+  static const char* const short_tokens[] = {"1234567 ", "8 ", "-9\n", "65 "};
+  static const char* const tiny_tokens[] = {"5 ", "-12\n", "999 ", "+7 ", "0\t"};
   std::string text;
-  for (int i = 0; text.size() < 300; ++i) {
-    if (short_tokens) {
-      text += i % 4 == 0 ? "1234567 " : i % 4 == 1 ? "8 " : i % 4 == 2 ? "-9\n" : "65 ";
-    } else {
-      text += i % 3 == 0 ? "-1234567890 " : i % 3 == 1 ? "7 " : "+42\n";
+  for (std::size_t i = 0; text.size() < 300; ++i) {
+    switch (kind) {
+      case filler_kind::long_tokens:
+        text += long_tokens[i % std::size(long_tokens)];
+        break;
+      case filler_kind::short_tokens:
+        text += short_tokens[i % std::size(short_tokens)];
+        break;
+      case filler_kind::tiny_tokens:
+        text += tiny_tokens[i % std::size(tiny_tokens)];
+        break;
     }
   }
   return text;
@@ -58,9 +73,17 @@ class fast_path_test : public testing::TestWithParam<const char*> {};
 TEST_P(fast_path_test, reads_the_token_at_every_place_in_a_block) {
   const std::string token = GetParam();
   for (int shift = 0; shift < 64; ++shift) {
-    for (const char* separator : {" ", "\n", "\t\r\n"}) {
-      const std::string around = filler(shift % 2 == 0);
+    for (const auto& [kind, separator] :
+         {std::pair{filler_kind::long_tokens, " "}, std::pair{filler_kind::short_tokens, "\n"},
+          std::pair{filler_kind::tiny_tokens, "\t\r\n"}, std::pair{filler_kind::tiny_tokens, " "},
+          std::pair{filler_kind::long_tokens, "\n"}, std::pair{filler_kind::short_tokens, " "}}) {
+      const std::string around = filler(kind);
       std::string input = around;
+      // A few tokens more before, so that the token takes every place in a
+      // batch as well.
+      for (int i = 0; i < shift % 8; ++i) {
+        input += "3 ";
+      }
       input.append(static_cast<std::size_t>(shift), ' ');
       input += token;
       input += separator;
