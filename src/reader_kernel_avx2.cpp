@@ -265,9 +265,9 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::in
   std::int32_t* value = values;
   // A pass whose tokens average eight bytes or fewer holds short ones,
   // mostly: four at a time while they are, and eight while they are tiny.
-  const std::ptrdiff_t span = ends_end[-1] - end[0];
-  if (tokens.count >= 8 && span <= std::ptrdiff_t{8} * (tokens.count - 1)) {
-    if (span <= std::ptrdiff_t{5} * (tokens.count - 1)) {
+  const std::ptrdiff_t bytes_a_token = tokens.count > 1 ? (ends_end[-1] - end[0]) / (tokens.count - 1) : 0;
+  if (tokens.count >= 8 && bytes_a_token <= 8) {
+    if (bytes_a_token <= 5) {
       while (ends_end - end >= 8 && convert_eight_tiny(end, value)) {
         end += 8;
         value += 8;
