@@ -77,9 +77,13 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
 TWO_LARGEST_ALWAYS_INLINE int count_bits(std::uint64_t bits) { return std::popcount(bits); }
 
 // BMI's own instruction, which gives 64 for none; written so, GCC does not
-// branch on the bits running out.
+// branch on the bits running out. A 32-bit x86 has it for 32 bits only.
 TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
+#if defined(__x86_64__) || defined(_M_X64)
   return static_cast<std::ptrdiff_t>(_tzcnt_u64(bits));
+#else
+  return std::countr_zero(bits);
+#endif
 }
 
 // Converted from the ends alone: see convert_two.
