@@ -210,7 +210,8 @@ std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, cons
     block += looked_at * block_bytes;
     const int found = finder.found;
     if (found == 0) {
-      taken = finder.closed;
+      // The last block closed may lie before the last token taken.
+      taken = std::max(taken, finder.closed);
       break;
     }
     const int converted = convert_tokens(found_tokens{finder.ends, finder.digit_starts, found}, values + k);

@@ -97,6 +97,27 @@ TEST_P(fast_path_test, reads_the_token_at_every_place_in_a_block) {
   }
 }
 
+// A token for the byte-at-a-time scan at every byte around the end of the
+// block loop's first pass (sixteen blocks), where the loop stops and must
+// hand on exactly what it has taken.
+TEST(fast_path_passes, hand_on_a_token_for_the_scan_after_a_pass) {
+  for (int tokens_before = 140; tokens_before <= 160; ++tokens_before) {
+    for (int blanks = 1; blanks <= 7; ++blanks) {
+      std::string input = "1000\n";
+      for (int i = 0; i < tokens_before; ++i) {
+        input += "123456 ";
+      }
+      input.append(static_cast<std::size_t>(blanks), ' ');
+      input += "-98)7 65 4\n";
+      const read_outcome expected = extract_with_istream(input);
+      for (const kernel_level level : runnable_kernel_levels()) {
+        ASSERT_EQ(read_all(input, level), expected)
+            << tokens_before << " tokens and " << blanks << " blanks before, kernel " << static_cast<int>(level);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(tokens, fast_path_test,
                          testing::Values(
                              // Values: the ends of the range, signs, every length up to ten digits
