@@ -41,11 +41,13 @@ read_outcome extract_with_reader(const input_file& file, std::size_t capacity, k
 // of range) somewhere; and the input may end inside a token.
 class soup_maker {
  public:
-  explicit soup_maker(std::uint32_t seed) : random_(seed) {}
+  // Up to `most_tokens` tokens; zero padding of up to `longest_padding`.
+  explicit soup_maker(std::uint32_t seed, int most_tokens = 400, int longest_padding = 70)
+      : random_(seed), most_tokens_(most_tokens), longest_padding_(longest_padding) {}
 
   std::string make() {
     std::string soup;
-    const int tokens = pick(0, 400);
+    const int tokens = pick(0, most_tokens_);
     const int failing = pick(0, 1) == 0 ? pick(0, tokens) : -1;
     for (int i = 0; i < tokens; ++i) {
       soup += separator();
@@ -86,7 +88,7 @@ class soup_maker {
     const std::int64_t magnitude = std::uniform_int_distribution<std::int64_t>(digits == 1 ? 0 : low, high)(random_);
     std::string text = pick(0, 2) == 0 ? "-" : pick(0, 5) == 0 ? "+" : "";
     if (pick(0, 10) == 0) {
-      text.append(static_cast<std::size_t>(pick(1, 70)), '0');
+      text.append(static_cast<std::size_t>(pick(1, longest_padding_)), '0');
     }
     return text + std::to_string(magnitude);
   }
@@ -106,6 +108,8 @@ class soup_maker {
   }
 
   std::mt19937 random_;
+  int most_tokens_;
+  int longest_padding_;
 };
 
 // With every kernel this CPU runs.
@@ -132,6 +136,26 @@ TEST(read_int32_differential, agrees_with_istream_extraction) {
         ASSERT_EQ(got, expected) << "round " << round << ", capacity " << capacity << ", kernel "
                                  << static_cast<int>(level) << ", input of " << soup.size()
                                  << " bytes: " << testing::PrintToString(soup);
+      }
+    }
+  }
+}
+
+// Long soups whose tokens the fast path mostly takes (zero padding that
+// stays within its reach), so that the block loop runs pass after pass and
+// meets a failing token, a long one or the buffer's end anywhere in a pass.
+TEST(read_int32_differential, agrees_across_the_block_loops_passes) {
+  soup_maker maker(20261223, 2000, 12);
+  const std::size_t capacities[] = {1100, 4096, 65536};
+  for (int round = 0; round < 1000; ++round) {
+    const std::string soup = maker.make();
+    const read_outcome expected = extract_with_istream(soup);
+    const input_file file(soup);
+    for (const std::size_t capacity : capacities) {
+      for (const kernel_level level : runnable_kernel_levels()) {
+        ASSERT_EQ(extract_with_reader(file, capacity, level), expected)
+            << "round " << round << ", capacity " << capacity << ", kernel " << static_cast<int>(level) << ", input of "
+            << soup.size() << " bytes: " << testing::PrintToString(soup);
       }
     }
   }
