@@ -70,12 +70,15 @@ void read_all(benchmark::State& state, int shape, kernel_level level) {
 BENCHMARK_CAPTURE(read_all, random / portable, 0, kernel_level::portable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, random / sse2, 0, kernel_level::sse2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, random / avx2, 0, kernel_level::avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, random / neon, 0, kernel_level::neon)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, padded / portable, 1, kernel_level::portable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, padded / sse2, 1, kernel_level::sse2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, padded / avx2, 1, kernel_level::avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, padded / neon, 1, kernel_level::neon)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, short / portable, 2, kernel_level::portable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, short / sse2, 2, kernel_level::sse2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_all, short / avx2, 2, kernel_level::avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(read_all, short / neon, 2, kernel_level::neon)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,6 +56,10 @@ std::vector<kernel_level> find_runnable_levels() {
     }
   }
 #endif
+#if defined(TWO_LARGEST_NEON_KERNEL)
+  // Every AArch64 CPU has Advanced SIMD.
+  levels.push_back(kernel_level::neon);
+#endif
   return levels;
 }
 
@@ -82,6 +86,12 @@ std::size_t read_whole_tokens(kernel_level level, const char* buffer, std::size_
 #else
     case kernel_level::sse2:
     case kernel_level::avx2:
+#endif
+#if defined(TWO_LARGEST_NEON_KERNEL)
+    case kernel_level::neon:
+      return neon_kernel::read_whole_tokens(buffer, begin, end, values, k, count);
+#else
+    case kernel_level::neon:
 #endif
     case kernel_level::portable:
       break;

@@ -15,6 +15,7 @@ enum class kernel_level : std::uint8_t {
   portable,  // a word at a time, on any CPU
   sse2,      // x86: 16-byte vectors
   avx2,      // x86: 32-byte vectors, BMI1 and BMI2, SSSE3's multiply-add
+  neon,      // AArch64: 16-byte vectors
 };
 
 // The levels that this build has and this CPU runs, the best last.
@@ -42,6 +43,10 @@ std::size_t read_whole_tokens(const char* buffer, std::size_t& begin, std::size_
                               std::size_t k, std::size_t count);
 }
 namespace avx2_kernel {
+std::size_t read_whole_tokens(const char* buffer, std::size_t& begin, std::size_t end, std::int32_t* values,
+                              std::size_t k, std::size_t count);
+}
+namespace neon_kernel {
 std::size_t read_whole_tokens(const char* buffer, std::size_t& begin, std::size_t end, std::int32_t* values,
                               std::size_t k, std::size_t count);
 }
