@@ -19,8 +19,9 @@ TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_
   return digits_value_portable(end, digit_count);
 }
 
-// The CPUs this kernel is the best for (ARM, POWER, z) count bits in one
-// instruction; only x86, which has its own kernels, would call a library.
+// The CPUs this kernel is the best for (POWER, z, RISC-V with Zbb) count
+// bits in one instruction; x86, which would call a library, has kernels of
+// its own.
 TWO_LARGEST_ALWAYS_INLINE int count_bits(std::uint64_t bits) { return std::popcount(bits); }
 
 TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) { return std::countr_zero(bits); }
