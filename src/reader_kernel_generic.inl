@@ -226,7 +226,7 @@ std::size_t read_whole_tokens(const char* const buffer, std::size_t& begin, cons
     }
     // At the count, the blocks may hold tokens past the last one taken.
     const char* const last_end = finder.ends[found - 1];
-    taken = static_cast<std::size_t>(found) < wanted && finder.closed > last_end ? finder.closed : last_end;
+    taken = static_cast<std::size_t>(found) < wanted ? std::max(last_end, finder.closed) : last_end;
     if constexpr (finds_digit_starts) {
       // Past the ends, at most one: the start of a token still open.
       const int still_open = finder.starts_found - found;
