@@ -53,10 +53,12 @@
 //   convert_tokens(tokens, values) -> int: converts the tokens in order up
 //       to the first it does not take, and returns how many it converted;
 //       the loop's own takes one token at a time (convert_tokens_singly).
-//       A kernel with batches of four tiny tokens and of pairs can hand the
-//       pass to convert_tiny_fours_then_pairs.
+//       A kernel with batches of four tiny tokens and of batch_size others
+//       can hand the pass to convert_tiny_fours_then_batches.
 //   lowest_bit_index(bits) -> std::ptrdiff_t: the index of the lowest set
-//       bit, 64 when there is none; the loop's own is std::countr_zero.
+//       bit; when there is none, any index from 0 to 64, since the ends
+//       written past the count mean nothing. The loop's own is
+//       std::countr_zero.
 
 namespace {
 
@@ -179,19 +181,20 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tokens_singly(const found_tokens& tokens, 
 }
 
 // convert_tokens for a kernel that converts four tiny tokens at once
-// (convert_four_tiny, which takes them or writes nothing) and two others
-// (convert_two, which checks nothing as it goes but keeps what it needs in
-// a value-initialised pair_checks, tested once by all_pairs_taken): fours
-// while a pass's tokens are tiny, pairs for the rest, and the pass again a
-// token at a time if a pair failed.
+// (convert_four_tiny, which takes them or writes nothing) and
+// kernel::batch_size others (convert_batch, which checks nothing as it goes
+// but keeps what it needs in a value-initialised batch_checks, tested once
+// by all_batches_taken): fours while a pass's tokens are tiny, batches for
+// the rest, and the pass again a token at a time if a batch failed.
 //
 // PERF NOTES
 // - The batch is chosen once a pass, from its bytes a token, not per batch:
 //   per group of four the test cost more than it saved on random.
-// - An odd token out is converted twice over, as a pair with itself, rather
-//   than by a path of its own.
+// - The tokens left over, fewer than a batch, are converted as a whole
+//   batch, the last of them repeated, rather than by a path of their own.
 template <class kernel>
-TWO_LARGEST_ALWAYS_INLINE int convert_tiny_fours_then_pairs(const found_tokens& tokens, std::int32_t* values) {
+TWO_LARGEST_ALWAYS_INLINE int convert_tiny_fours_then_batches(const found_tokens& tokens, std::int32_t* values) {
+  constexpr int batch_size = kernel::batch_size;
   const char* const* end = tokens.ends;
   const char* const* const ends_end = tokens.ends + tokens.count;
   std::int32_t* value = values;
@@ -203,16 +206,23 @@ TWO_LARGEST_ALWAYS_INLINE int convert_tiny_fours_then_pairs(const found_tokens& 
       value += 4;
     }
   }
-  typename kernel::pair_checks checks{};
-  for (; ends_end - end >= 2; end += 2, value += 2) {
-    kernel::convert_two(end[0], end[1], value, checks);
+  typename kernel::batch_checks checks{};
+  for (std::ptrdiff_t batches = (ends_end - end) / batch_size; batches > 0; --batches) {
+    kernel::convert_batch(end, value, checks);
+    end += batch_size;
+    value += batch_size;
   }
   if (end != ends_end) {
-    std::int32_t both[2];
-    kernel::convert_two(end[0], end[0], both, checks);
-    *value = both[0];
+    const char* last_ends[batch_size];
+    std::int32_t last_values[batch_size];
+    const auto left = static_cast<int>(ends_end - end);
+    for (int i = 0; i < batch_size; ++i) {
+      last_ends[i] = end[std::min(i, left - 1)];
+    }
+    kernel::convert_batch(last_ends, last_values, checks);
+    std::copy_n(last_values, left, value);
   }
-  if (!kernel::all_pairs_taken(checks)) {
+  if (!kernel::all_batches_taken(checks)) {
     return convert_tokens_singly<kernel>(tokens, values);
   }
   return tokens.count;

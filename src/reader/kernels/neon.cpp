@@ -156,25 +156,28 @@ struct neon {
     return true;
   }
 
-  // What a pass's pairs leave to check once at its end: the largest digit
+  // What a pass's batches leave to check once at its end: the largest digit
   // count less one (unsigned, so that none counts as the largest), and the
   // largest distance of a value above the least 32-bit one.
-  struct pair_checks {
+  struct batch_checks {
     unsigned longest;
     std::uint64_t farthest;
   };
 
-  // Whether every token of the pairs had one to fifteen digits and a value
+  // Whether every token of the batches had one to fifteen digits and a value
   // that fits.
-  static TWO_LARGEST_ALWAYS_INLINE bool all_pairs_taken(const pair_checks& checks) {
+  static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
     return checks.longest < 15 && checks.farthest < int32_span;
   }
 
   // Two tokens at once, from their ends alone: their pairs of digits apart,
   // then fours, eights and the whole numbers of both by pairwise adds across
   // the two; what they need to be right goes into `checks`.
-  static TWO_LARGEST_ALWAYS_INLINE void convert_two(const char* first_end, const char* second_end, std::int32_t* values,
-                                                    pair_checks& checks) {
+  static constexpr int batch_size = 2;
+  static TWO_LARGEST_ALWAYS_INLINE void convert_batch(const char* const* ends, std::int32_t* values,
+                                                      batch_checks& checks) {
+    const char* const first_end = ends[0];
+    const char* const second_end = ends[1];
     const uint8x16_t first = sixteen_before(first_end);
     const uint8x16_t second = sixteen_before(second_end);
     const int first_count = trailing_digit_count(first);
@@ -201,14 +204,14 @@ struct neon {
     values[1] = static_cast<std::int32_t>(second_value);
   }
 
-  // The pass by convert_tiny_fours_then_pairs.
+  // The pass by convert_tiny_fours_then_batches.
   // PERF NOTES
   // - Two tokens share the multiplies from their fours on: vpaddq adds
   //   across both vectors, so that one umull pair and one addp make both
   //   numbers (on random, under qemu, 69 instructions an item against 74 a
   //   token at a time).
   static TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::int32_t* values) {
-    return convert_tiny_fours_then_pairs<neon>(tokens, values);
+    return convert_tiny_fours_then_batches<neon>(tokens, values);
   }
 };
 
