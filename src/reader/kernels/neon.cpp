@@ -1,6 +1,6 @@
 // The fast path with AArch64's Advanced SIMD (NEON), which every AArch64 CPU
 // has: blocks classified 16 bytes at a time, digits converted by widening
-// pairwise adds, four tiny tokens or two others at a time.
+// pairwise adds, four tokens at a time.
 
 #include <algorithm>
 #include <array>
@@ -64,7 +64,6 @@ alignas(16) constexpr std::uint8_t ten_one[16] = {10, 1, 10, 1, 10, 1, 10, 1, 10
 alignas(16) constexpr std::uint16_t hundred_one[8] = {100, 1, 100, 1, 100, 1, 100, 1};
 alignas(16) constexpr std::uint32_t ten_thousand_one[4] = {10000, 1, 10000, 1};
 alignas(16) constexpr std::uint16_t ten_thousand_one_16[8] = {10000, 1, 10000, 1, 10000, 1, 10000, 1};
-alignas(16) constexpr std::uint32_t hundred_million_one[4] = {100'000'000, 1, 100'000'000, 1};
 
 // The sixteen bytes before `end`, less '0'.
 TWO_LARGEST_ALWAYS_INLINE uint8x16_t sixteen_before(const char* end) {
@@ -156,60 +155,87 @@ struct neon {
     return true;
   }
 
-  // What a pass's batches leave to check once at its end: the largest digit
-  // count less one (unsigned, so that none counts as the largest), and the
-  // largest distance of a value above the least 32-bit one.
+  // What a pass's batches leave to check once at its end: a bit for each
+  // digit count met, and, by lanes, the largest digits before each token's
+  // last eight and the largest magnitude plus one where positive.
   struct batch_checks {
-    unsigned longest;
-    std::uint64_t farthest;
+    std::uint32_t digit_counts;
+    uint32x4_t highest_eights;
+    uint32x4_t farthest;
   };
 
-  // Whether every token of the batches had one to fifteen digits and a value
-  // that fits.
+  // Whether every token of the batches had one to fifteen digits and a
+  // value that fits: below 22 before its last eight digits, so that its
+  // magnitude fits in 32 bits, and at most 2^31 with one added if positive.
   static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
-    return checks.longest < 15 && checks.farthest < int32_span;
+    // No count of 0 (a sign alone) nor of 16 (sixteen or more).
+    return (checks.digit_counts & 0x10001U) == 0 && vmaxvq_u32(checks.highest_eights) <= 21 &&
+           vmaxvq_u32(checks.farthest) <= 0x80000000U;
   }
 
-  // Two tokens at once, from their ends alone: their pairs of digits apart,
-  // then fours, eights and the whole numbers of both by pairwise adds across
-  // the two; what they need to be right goes into `checks`.
-  static constexpr int batch_size = 2;
+  // What a batch needs of one token: its pairs of digits, weighted so that
+  // adjacent ones add up to its fours, and its minus.
+  struct token_parts {
+    uint16x8_t weighted_pairs;
+    uint8x16_t minus;
+  };
+
+  // The parts of the token that ends at `end`; its minus is among the bytes
+  // (less '0') that are '-' the last digit_count and the one before them,
+  // where the block checks have left only a sign or a blank.
+  static TWO_LARGEST_ALWAYS_INLINE token_parts parts_of(const char* end, batch_checks& checks) {
+    const uint8x16_t from_zero = sixteen_before(end);
+    const int digit_count = trailing_digit_count(from_zero);
+    checks.digit_counts |= std::uint32_t{1} << digit_count;
+    const uint8x16_t minus = vandq_u8(vceqq_u8(from_zero, vdupq_n_u8(static_cast<std::uint8_t>('-' - '0'))),
+                                      vld1q_u8(keep_last_bytes + digit_count + 1));
+    return {vmulq_u16(digit_pairs(from_zero, digit_count), vld1q_u16(hundred_one)), minus};
+  }
+
+  // Two tokens' eights: the first token's first eight digits, then its last
+  // eight, then the second's, by pairwise adds across the two.
+  static TWO_LARGEST_ALWAYS_INLINE uint32x4_t two_eights(const token_parts& first, const token_parts& second) {
+    const uint16x8_t fours = vpaddq_u16(first.weighted_pairs, second.weighted_pairs);
+    const uint16x8_t ten_thousands = vld1q_u16(ten_thousand_one_16);
+    return vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(ten_thousands)), vmull_high_u16(fours, ten_thousands));
+  }
+
+  // Four tokens at once, from their ends alone, without a branch on what
+  // they hold: their eights in 32-bit lanes, one token a lane, joined by a
+  // 32-bit multiply-add that is exact for what all_batches_taken accepts;
+  // what they need to be right goes into `checks`.
+  static constexpr int batch_size = 4;
   static TWO_LARGEST_ALWAYS_INLINE void convert_batch(const char* const* ends, std::int32_t* values,
                                                       batch_checks& checks) {
-    const char* const first_end = ends[0];
-    const char* const second_end = ends[1];
-    const uint8x16_t first = sixteen_before(first_end);
-    const uint8x16_t second = sixteen_before(second_end);
-    const int first_count = trailing_digit_count(first);
-    const int second_count = trailing_digit_count(second);
-    const uint16x8_t hundreds = vld1q_u16(hundred_one);
-    const uint16x8_t fours = vpaddq_u16(vmulq_u16(digit_pairs(first, first_count), hundreds),
-                                        vmulq_u16(digit_pairs(second, second_count), hundreds));
-    const uint16x8_t ten_thousands = vld1q_u16(ten_thousand_one_16);
-    const uint32x4_t eights =
-        vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(ten_thousands)), vmull_high_u16(fours, ten_thousands));
-    const uint32x4_t hundred_millions = vld1q_u32(hundred_million_one);
-    const uint64x2_t magnitudes = vpaddq_u64(vmull_u32(vget_low_u32(eights), vget_low_u32(hundred_millions)),
-                                             vmull_high_u32(eights, hundred_millions));
-    const std::uint64_t first_magnitude = vgetq_lane_u64(magnitudes, 0);
-    const std::uint64_t second_magnitude = vgetq_lane_u64(magnitudes, 1);
-    const bool first_negative = first_end[-first_count - 1] == '-';
-    const bool second_negative = second_end[-second_count - 1] == '-';
-    checks.longest =
-        std::max({checks.longest, static_cast<unsigned>(first_count - 1), static_cast<unsigned>(second_count - 1)});
-    const std::int64_t first_value = signed_value(first_magnitude, first_negative);
-    const std::int64_t second_value = signed_value(second_magnitude, second_negative);
-    checks.farthest = std::max({checks.farthest, above_int32_min(first_value), above_int32_min(second_value)});
-    values[0] = static_cast<std::int32_t>(first_value);
-    values[1] = static_cast<std::int32_t>(second_value);
+    const token_parts a = parts_of(ends[0], checks);
+    const token_parts b = parts_of(ends[1], checks);
+    const token_parts c = parts_of(ends[2], checks);
+    const token_parts d = parts_of(ends[3], checks);
+    const uint32x4_t ab_eights = two_eights(a, b);
+    const uint32x4_t cd_eights = two_eights(c, d);
+    const uint32x4_t high_eights = vuzp1q_u32(ab_eights, cd_eights);
+    const uint32x4_t magnitudes = vmlaq_n_u32(vuzp2q_u32(ab_eights, cd_eights), high_eights, 100'000'000U);
+    // Each token's minus mask holds one 0xff at most: pairwise maxima keep a
+    // group's bytes nonzero exactly when they were, so two rounds leave one
+    // 32-bit lane a token.
+    const uint8x16_t minus = vpmaxq_u8(vpmaxq_u8(a.minus, b.minus), vpmaxq_u8(c.minus, d.minus));
+    const uint32x4_t positive = vceqzq_u32(vreinterpretq_u32_u8(minus));
+    checks.highest_eights = vmaxq_u32(checks.highest_eights, high_eights);
+    checks.farthest = vmaxq_u32(checks.farthest, vsubq_u32(magnitudes, positive));
+    // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
+    // magnitude.
+    vst1q_s32(values, vreinterpretq_s32_u32(vsubq_u32(positive, veorq_u32(magnitudes, positive))));
   }
 
   // The pass by convert_tiny_fours_then_batches.
-  // PERF NOTES
+  // PERF NOTES (instructions an item on random, under qemu)
   // - Two tokens share the multiplies from their fours on: vpaddq adds
   //   across both vectors, so that one umull pair and one addp make both
-  //   numbers (on random, under qemu, 69 instructions an item against 74 a
-  //   token at a time).
+  //   numbers (69 against 74 a token at a time).
+  // - Four tokens a batch, joined in 32-bit lanes by one multiply-add, their
+  //   minus masks by pairwise maxima and their digit counts by one bit set a
+  //   token, against two joined in 64-bit lanes and signed in scalar code:
+  //   58.5 against 65.9.
   static TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::int32_t* values) {
     return convert_tiny_fours_then_batches<neon>(tokens, values);
   }
