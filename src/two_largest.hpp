@@ -11,9 +11,9 @@ struct two_largest {
   std::int32_t second_index;
 };
 
-// Finds, in one pass, the largest item (its earliest index) and the largest
-// of the others (its earliest index other than first_index). Requires
-// length >= 2; reads items[0 .. length-1] and nothing else.
+// Finds the largest item (its earliest index) and the largest of the others
+// (its earliest index other than first_index). Requires length >= 2; reads
+// items[0 .. length-1] and nothing else.
 two_largest find_two_largest(const std::int32_t* items, std::int32_t length);
 
 #endif
