@@ -193,6 +193,8 @@ struct sse4 {
     __m128i minus;
   };
 
+  // The parts of the token that ends at `end`; its digit count goes into
+  // `checks`.
   static TWO_LARGEST_ALWAYS_INLINE token_parts parts_of(const char* end, batch_checks& checks) {
     const __m128i from_zero = sixteen_before(end);
     const int digit_count = trailing_digit_count(from_zero);
@@ -235,8 +237,9 @@ struct sse4 {
   //   ones: 75.0 against 80.2; the minus masks gathered by two packs, not by
   //   unpacks and a 64-bit compare; the digit counts checked by one bit set
   //   a token (73.8).
-  // - Blocks classified by two nibble tables and one signed compare, not by
-  //   four compares and an unsigned minimum: 70.2, and no spills.
+  // - Blocks classified by two lookups by low nibble (blanks, signs) and one
+  //   signed compare (digits), not by four compares and an unsigned
+  //   minimum: 70.2, and no spills.
   // - A token's non-digits found by one saturating add, not a minimum and a
   //   compare: 67.9.
   // - A digit count by movemask and bit scan, then a mask by table, costs
