@@ -197,7 +197,8 @@ struct neon {
   static TWO_LARGEST_ALWAYS_INLINE uint32x4_t two_eights(const token_parts& first, const token_parts& second) {
     const uint16x8_t fours = vpaddq_u16(first.weighted_pairs, second.weighted_pairs);
     const uint16x8_t ten_thousands = vld1q_u16(ten_thousand_one_16);
-    return vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(ten_thousands)), vmull_high_u16(fours, ten_thousands));
+    return vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(ten_thousands)),
+                      vmull_high_u16(fours, ten_thousands));
   }
 
   // Four tokens at once, from their ends alone, without a branch on what
