@@ -29,13 +29,12 @@ constexpr std::int32_t to_int32(std::uint64_t magnitude, bool negative) {
   return static_cast<std::int32_t>(signed_value(magnitude, negative));
 }
 
-// fits_int32 for a batch, checked once for all of it: how far a signed_value
-// lies above the least 32-bit value, unsigned, which is below 2^32 exactly
-// when the value fits; a kernel keeps the largest of a batch's.
-constexpr std::uint64_t above_int32_min(std::int64_t value) {
-  return static_cast<std::uint64_t>(value) + (std::uint64_t{1} << 31);
-}
-
-constexpr std::uint64_t int32_span = std::uint64_t{1} << 32;
+// fits_int32 for a batch of magnitudes in 32-bit lanes, each made as its
+// digits before the last eight times 10^8 plus the last eight, and checked
+// once for all of it: such a magnitude is exact while those first digits are
+// at most 21, as in every 32-bit value, and then fits when, plus one if
+// positive, it is at most 2^31. A kernel keeps the largest of each.
+constexpr std::uint32_t most_before_last_eight_digits = 21;
+constexpr std::uint32_t most_magnitude_plus_positive = std::uint32_t{1} << 31;
 
 #endif

@@ -85,6 +85,14 @@ constexpr int most_tokens_a_block = block_bytes / 2;
 // Room for a pass's ends, written eight at a time.
 constexpr int end_room = blocks_a_pass * most_tokens_a_block + 8;
 
+// The digit counts a batch meets, kept as a bit each and checked once for
+// all of it: none (a sign alone) and sixteen (sixteen or more) it does not
+// take.
+constexpr std::uint32_t digit_count_bit(int digit_count) { return std::uint32_t{1} << digit_count; }
+constexpr bool batch_digit_counts_taken(std::uint32_t digit_counts) {
+  return (digit_counts & (digit_count_bit(0) | digit_count_bit(16))) == 0;
+}
+
 // Past the magnitude of every 32-bit value: digits the fast path does not
 // take.
 constexpr std::uint64_t not_taken = ~std::uint64_t{0};

@@ -165,12 +165,11 @@ struct neon {
   };
 
   // Whether every token of the batches had one to fifteen digits and a
-  // value that fits: below 22 before its last eight digits, so that its
-  // magnitude fits in 32 bits, and at most 2^31 with one added if positive.
+  // value that fits.
   static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
-    // No count of 0 (a sign alone) nor of 16 (sixteen or more).
-    return (checks.digit_counts & 0x10001U) == 0 && vmaxvq_u32(checks.highest_eights) <= 21 &&
-           vmaxvq_u32(checks.farthest) <= 0x80000000U;
+    return batch_digit_counts_taken(checks.digit_counts) &&
+           vmaxvq_u32(checks.highest_eights) <= most_before_last_eight_digits &&
+           vmaxvq_u32(checks.farthest) <= most_magnitude_plus_positive;
   }
 
   // What a batch needs of one token: its pairs of digits, weighted so that
@@ -186,7 +185,7 @@ struct neon {
   static TWO_LARGEST_ALWAYS_INLINE token_parts parts_of(const char* end, batch_checks& checks) {
     const uint8x16_t from_zero = sixteen_before(end);
     const int digit_count = trailing_digit_count(from_zero);
-    checks.digit_counts |= std::uint32_t{1} << digit_count;
+    checks.digit_counts |= digit_count_bit(digit_count);
     const uint8x16_t minus = vandq_u8(vceqq_u8(from_zero, vdupq_n_u8(static_cast<std::uint8_t>('-' - '0'))),
                                       vld1q_u8(keep_last_bytes + digit_count + 1));
     return {vmulq_u16(digit_pairs(from_zero, digit_count), vld1q_u16(hundred_one)), minus};

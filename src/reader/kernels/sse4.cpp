@@ -168,15 +168,15 @@ struct sse4 {
   };
 
   // Whether every token of the batches had one to fifteen digits and a
-  // value that fits: below 22 before its last eight digits, so that its
-  // magnitude fits in 32 bits, and at most 2^31 with one added if positive.
+  // value that fits.
   static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
-    const __m128i high_limit = _mm_set1_epi32(21);
-    const __m128i far_limit = _mm_set1_epi32(std::int32_t{-0x7fffffff - 1});
-    const __m128i within = _mm_and_si128(_mm_cmpeq_epi32(_mm_max_epu32(checks.highest_eights, high_limit), high_limit),
-                                         _mm_cmpeq_epi32(_mm_max_epu32(checks.farthest, far_limit), far_limit));
-    // No count of 0 (a sign alone) nor of 16 (sixteen or more).
-    return (checks.digit_counts & 0x10001U) == 0 && _mm_movemask_epi8(within) == 0xffff;
+    const auto at_most = [](__m128i values, std::uint32_t limit) {
+      const __m128i limits = _mm_set1_epi32(static_cast<std::int32_t>(limit));
+      return _mm_cmpeq_epi32(_mm_max_epu32(values, limits), limits);
+    };
+    const __m128i within = _mm_and_si128(at_most(checks.highest_eights, most_before_last_eight_digits),
+                                         at_most(checks.farthest, most_magnitude_plus_positive));
+    return batch_digit_counts_taken(checks.digit_counts) && _mm_movemask_epi8(within) == 0xffff;
   }
 
   // The minus before a token's digits, if it has one: the bytes (less '0')
@@ -198,7 +198,7 @@ struct sse4 {
   static TWO_LARGEST_ALWAYS_INLINE token_parts parts_of(const char* end, batch_checks& checks) {
     const __m128i from_zero = sixteen_before(end);
     const int digit_count = trailing_digit_count(from_zero);
-    checks.digit_counts |= std::uint32_t{1} << digit_count;
+    checks.digit_counts |= digit_count_bit(digit_count);
     return {digit_fours(from_zero, digit_count), minus_before_digits(from_zero, digit_count)};
   }
 
