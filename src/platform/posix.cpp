@@ -107,6 +107,28 @@ void restore_then_end(int signal_number) {
 
 void install(int signal_number, void (*handler)(int), int flags);
 
+// Whether a signal that ends the process waits, blocked, for a handler to
+// return.
+bool ending_signal_pending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) {
+    return false;
+  }
+  for (const int signal_number : ending_signals) {
+    if (sigismember(&pending, signal_number) == 1) {
+      return true;
+    }
+  }
+#if defined(SIGRTMIN)
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    if (sigismember(&pending, signal_number) == 1) {
+      return true;
+    }
+  }
+#endif
+  return false;
+}
+
 void restore_then_stop(int signal_number) {
   const int saved_errno = errno;
   restore_saved_modes(TCSANOW);
@@ -115,10 +137,19 @@ void restore_then_stop(int signal_number) {
   // there; its own handler runs once this one has returned.
   install(signal_number, SIG_DFL, 0);
   kill(getpid(), signal_number);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal_number);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  if (ending_signal_pending()) {
+    // A kill of the job (a SIGTERM, then the SIGCONT that lets a stopped
+    // job act on it) came while this handler ran, before the stop: stopping
+    // now would leave the job stopped, its SIGCONT spent and its SIGTERM
+    // blocked. The ending signal ends it instead once this handler returns;
+    // ignoring the stop discards it.
+    install(signal_number, SIG_IGN, 0);
+  } else {
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  }
   install(signal_number, restore_then_stop, 0);
   errno = saved_errno;
 }
