@@ -84,6 +84,12 @@ TWO_LARGEST_ALWAYS_INLINE __m128i digit_fours(__m128i from_zero, int digit_count
   return _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
 }
 
+// All ones in the 32-bit lanes of `values` that are at most `limit`, unsigned.
+TWO_LARGEST_ALWAYS_INLINE __m128i at_most(__m128i values, std::uint32_t limit) {
+  const __m128i limits = _mm_set1_epi32(static_cast<std::int32_t>(limit));
+  return _mm_cmpeq_epi32(_mm_max_epu32(values, limits), limits);
+}
+
 // Two tokens' fours, packed side by side and joined into eights: the first
 // token's first eight digits, then its last eight, then the second's.
 TWO_LARGEST_ALWAYS_INLINE __m128i two_eights(__m128i first_fours, __m128i second_fours) {
@@ -170,10 +176,6 @@ struct sse4 {
   // Whether every token of the batches had one to fifteen digits and a
   // value that fits.
   static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
-    const auto at_most = [](__m128i values, std::uint32_t limit) {
-      const __m128i limits = _mm_set1_epi32(static_cast<std::int32_t>(limit));
-      return _mm_cmpeq_epi32(_mm_max_epu32(values, limits), limits);
-    };
     const __m128i within = _mm_and_si128(at_most(checks.highest_eights, most_before_last_eight_digits),
                                          at_most(checks.farthest, most_magnitude_plus_positive));
     return batch_digit_counts_taken(checks.digit_counts) && _mm_movemask_epi8(within) == 0xffff;
