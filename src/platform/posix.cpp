@@ -1,5 +1,6 @@
 #include "platform/platform.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -114,14 +115,13 @@ bool ending_signal_pending() {
   if (sigpending(&pending) != 0) {
     return false;
   }
-  for (const int signal_number : ending_signals) {
-    if (sigismember(&pending, signal_number) == 1) {
-      return true;
-    }
+  const auto is_pending = [&pending](int signal_number) { return sigismember(&pending, signal_number) == 1; };
+  if (std::ranges::any_of(ending_signals, is_pending)) {
+    return true;
   }
 #if defined(SIGRTMIN)
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    if (sigismember(&pending, signal_number) == 1) {
+    if (is_pending(signal_number)) {
       return true;
     }
   }

@@ -204,11 +204,15 @@ struct sse4 {
     return {digit_fours(from_zero, digit_count), minus_before_digits(from_zero, digit_count)};
   }
 
+  // The tokens of a batch, read by the block loop's template (which
+  // cppcheck does not follow).
+  // cppcheck-suppress unusedStructMember
+  static constexpr int batch_size = 4;
+
   // Four tokens at once, from their ends alone, without a branch on what
   // they hold: their eights in 32-bit lanes, one token a lane, joined by a
   // 32-bit multiply that is exact for what all_batches_taken accepts; what
   // they need to be right goes into `checks`.
-  static constexpr int batch_size = 4;
   static TWO_LARGEST_ALWAYS_INLINE void convert_batch(const char* const* ends, std::int32_t* values,
                                                       batch_checks& checks) {
     const token_parts a = parts_of(ends[0], checks);
