@@ -1,6 +1,5 @@
 #include "platform/platform.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -81,6 +80,20 @@ constexpr int ending_signals[] = {
 #endif
 };
 
+// Calls `act` with each signal whose default action ends the process: those
+// above and the real-time ones.
+template <class action>
+void for_each_ending_signal(action act) {
+  for (const int signal_number : ending_signals) {
+    act(signal_number);
+  }
+#if defined(SIGRTMIN)
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    act(signal_number);
+  }
+#endif
+}
+
 bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 void apply_key_modes() {
@@ -115,18 +128,9 @@ bool ending_signal_pending() {
   if (sigpending(&pending) != 0) {
     return false;
   }
-  const auto is_pending = [&pending](int signal_number) { return sigismember(&pending, signal_number) == 1; };
-  if (std::ranges::any_of(ending_signals, is_pending)) {
-    return true;
-  }
-#if defined(SIGRTMIN)
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    if (is_pending(signal_number)) {
-      return true;
-    }
-  }
-#endif
-  return false;
+  bool found = false;
+  for_each_ending_signal([&](int signal_number) { found = found || sigismember(&pending, signal_number) == 1; });
+  return found;
 }
 
 void restore_then_stop(int signal_number) {
@@ -168,14 +172,7 @@ sigset_t handled_signals;
 sigset_t find_handled_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal_number : ending_signals) {
-    sigaddset(&set, signal_number);
-  }
-#if defined(SIGRTMIN)
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    sigaddset(&set, signal_number);
-  }
-#endif
+  for_each_ending_signal([&set](int signal_number) { sigaddset(&set, signal_number); });
   for (const int signal_number : stop_signals) {
     sigaddset(&set, signal_number);
   }
@@ -211,14 +208,8 @@ void take_over(int signal_number, void (*handler)(int), int flags) {
 }
 
 void take_over_signals() {
-  for (const int signal_number : ending_signals) {
-    take_over(signal_number, restore_then_end, static_cast<int>(SA_RESETHAND));
-  }
-#if defined(SIGRTMIN)
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    take_over(signal_number, restore_then_end, static_cast<int>(SA_RESETHAND));
-  }
-#endif
+  for_each_ending_signal(
+      [](int signal_number) { take_over(signal_number, restore_then_end, static_cast<int>(SA_RESETHAND)); });
   for (const int signal_number : stop_signals) {
     take_over(signal_number, restore_then_stop, 0);
   }
