@@ -5,15 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "dialogue.hpp"
+#include "dialogue_texts.hpp"
 #include "read_in_calls.hpp"
 #include "reader/int_reader.hpp"
 #include "reference_extraction.hpp"
@@ -28,6 +29,17 @@ int load_input(const std::string& bytes) {
     std::abort();
   }
   return fd;
+}
+
+// What the dialogue wrote to `fd`.
+std::string written_to(int fd) {
+  std::string text;
+  char chunk[4096];
+  ssize_t count = 0;
+  for (off_t at = 0; (count = pread(fd, chunk, sizeof chunk, at)) > 0; at += count) {
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+  return text;
 }
 
 // The report for valid items, found without the scan's own method.
@@ -52,22 +64,16 @@ void check_dialogue(const std::string& bytes, const read_outcome& reference) {
   }
   std::vector<char> buffer(256);
   int_reader reader = make_int_reader(load_input(bytes), buffer.data(), buffer.size());
-  char* out_text = nullptr;
-  std::size_t out_size = 0;
-  std::FILE* out = open_memstream(&out_text, &out_size);
-  std::FILE* err = std::fopen("/dev/null", "w");
-  if (out == nullptr || err == nullptr) {
+  static const int out = memfd_create("dialogue-output", 0);
+  static const int err = open("/dev/null", O_WRONLY);
+  if (out < 0 || err < 0 || ftruncate(out, 0) != 0 || lseek(out, 0, SEEK_SET) != 0) {
     std::abort();
   }
   const int status = run_dialogue(reader, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  const std::string shown(out_text, out_size);
-  std::free(out_text);
+  const std::string shown = written_to(out);
 
   const bool valid = !reference.values.empty() && reference.values[0] >= 2 &&
                      reference.values.size() > static_cast<std::size_t>(reference.values[0]);
-  const std::string prompts = "enter lenght of your array\nenter items of your array\n";
   if (!valid) {
     if (status != 1 || shown.find("max=") != std::string::npos) {
       std::abort();

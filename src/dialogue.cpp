@@ -1,7 +1,6 @@
 #include "dialogue.hpp"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -9,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.hpp"
+#include "platform/io.hpp"
 #include "two_largest.hpp"
 
 namespace {
@@ -17,8 +16,8 @@ namespace {
 // The streams of one run, and whether it has failed: a run reports at most
 // one failure, the first.
 struct dialogue {
-  std::FILE* out;
-  std::FILE* err;
+  int out;
+  int err;
   bool failed;
 };
 
@@ -28,28 +27,23 @@ struct dialogue {
 bool fail(dialogue& run, const std::string& message) {
   if (!run.failed) {
     run.failed = true;
-    std::fprintf(run.err, "two_largest: %s\n", message.c_str());
+    write_output(run.err, "two_largest: " + message + "\n");
   }
   return false;
 }
 
-// Ends the line with a flush; false, with the write error reported, if the
-// output could not take it.
-bool end_line(dialogue& run) {
-  if (std::fputc('\n', run.out) == EOF || std::fflush(run.out) != 0) {
+// Writes `text` and ends the line, in one write, so that the line is out
+// as soon as it ends; false, with the write error reported, if the output
+// could not take it.
+bool write_line(dialogue& run, const std::string& text) {
+  if (!write_output(run.out, text + "\n")) {
     return fail(run, "write error: " + describe_error(errno != 0 ? errno : EIO));
   }
   return true;
 }
 
-bool write_line(dialogue& run, const char* text) {
-  std::fputs(text, run.out);
-  return end_line(run);
-}
-
 bool write_report_line(dialogue& run, const char* label, std::int32_t value, std::int32_t index) {
-  std::fprintf(run.out, "%s%" PRId32 " and the index is %" PRId32, label, value, index);
-  return end_line(run);
+  return write_line(run, label + std::to_string(value) + " and the index is " + std::to_string(index));
 }
 
 // `bytes` in double quotes, safe to show on a terminal: quotes, backslashes
@@ -139,7 +133,7 @@ bool converse(int_reader& input, dialogue& run) {
   if (items_read.failure.status != read_status::ok) {
     return fail_read(run, "item " + std::to_string(items_read.count), items_read.failure);
   }
-  if (!end_line(run)) {
+  if (!write_line(run, "")) {
     return false;
   }
   const two_largest result = find_two_largest(items.get(), length);
@@ -149,7 +143,7 @@ bool converse(int_reader& input, dialogue& run) {
 
 }  // namespace
 
-int run_dialogue(int_reader& input, std::FILE* out, std::FILE* err) {
+int run_dialogue(int_reader& input, int out, int err) {
   dialogue run{out, err, false};
   return converse(input, run) ? 0 : 1;
 }

@@ -1,7 +1,6 @@
-#include <cstdio>
-
 #include "dialogue.hpp"
-#include "platform/platform.hpp"
+#include "platform/io.hpp"
+#include "platform/pause.hpp"
 #include "reader/int_reader.hpp"
 
 namespace {
@@ -12,8 +11,8 @@ char input_buffer[1 << 16];
 }  // namespace
 
 int main() {
-  int_reader input = make_int_reader(0, input_buffer, sizeof input_buffer);
-  const int status = run_dialogue(input, stdout, stderr);
+  int_reader input = make_int_reader(standard_input, input_buffer, sizeof input_buffer);
+  const int status = run_dialogue(input, standard_output, standard_error);
   // After an error too, so that a console window closing at exit leaves the
   // message readable.
   console_pause();

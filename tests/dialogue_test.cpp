@@ -1,12 +1,12 @@
 #include "dialogue.hpp"
 
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "input_file.hpp"
+#include "dialogue_texts.hpp"
 #include "reader/int_reader.hpp"
+#include "temporary_file.hpp"
 
 namespace {
 
@@ -16,34 +16,16 @@ struct dialogue_result {
   int status;
 };
 
-std::string read_back(std::FILE* file) {
-  std::string text;
-  if (std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    return "(the output could not be read back)";
-  }
-  char chunk[4096];
-  for (std::size_t count = 0; (count = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-    text.append(chunk, count);
-  }
-  std::fclose(file);
-  return text;
-}
-
 // The whole exchange over `input`, in this process, as main runs it.
 dialogue_result converse_over(const std::string& input) {
-  const input_file file(input);
+  const temporary_file file(input);
   char buffer[256];
   int_reader reader = make_int_reader(file.fd(), buffer, sizeof buffer);
-  std::FILE* out = open_temporary_file();
-  std::FILE* err = open_temporary_file();
-  const int status = run_dialogue(reader, out, err);
-  return {read_back(out), read_back(err), status};
+  const temporary_file out;
+  const temporary_file err;
+  const int status = run_dialogue(reader, out.fd(), err.fd());
+  return {out.contents(), err.contents(), status};
 }
-
-const std::string first_prompt = "enter lenght of your array\n";
-const std::string prompts = first_prompt + "enter items of your array\n";
-const std::string example_report = "first max= 9 and the index is 1\nand second max= 9 and the index is 3\n";
 
 struct layout_case {
   const char* input;
@@ -61,7 +43,7 @@ TEST_P(dialogue_layout_test, reports_the_same_whatever_the_layout) {
 
 INSTANTIATE_TEST_SUITE_P(
     layouts, dialogue_layout_test,
-    testing::Values(layout_case{"4\n3 9 4 9\n", example_report}, layout_case{"4 3 9 4 9\n", example_report},
+    testing::Values(layout_case{example_input.c_str(), example_report}, layout_case{"4 3 9 4 9\n", example_report},
                     layout_case{"4\n3\n9\n4\n9\n", example_report}, layout_case{"\t4\r\n\n3\t9\v4\f9", example_report},
                     layout_case{"+4 003 +9 04 0009\n", example_report},
                     // What follows the last item is never read.

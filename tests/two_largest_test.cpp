@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "int32_limits.hpp"
+
 namespace {
 
 struct scan_case {
@@ -25,9 +27,6 @@ TEST_P(find_two_largest_test, finds_largest_and_second_with_earliest_indices) {
   EXPECT_EQ(got.second_max, c.expected.second_max);
   EXPECT_EQ(got.second_index, c.expected.second_index);
 }
-
-constexpr std::int32_t min32 = INT32_MIN;
-constexpr std::int32_t max32 = INT32_MAX;
 
 INSTANTIATE_TEST_SUITE_P(cases, find_two_largest_test,
                          testing::Values(scan_case{{6, 6}, {6, 0, 6, 1}}, scan_case{{3, 9}, {9, 1, 3, 0}},
@@ -65,7 +64,7 @@ two_largest by_definition(const std::vector<std::int32_t>& items) {
 // items (ascending lists change the answer in every run).
 TEST(find_two_largest, agrees_with_the_definition_on_long_lists) {
   std::mt19937 random(7);
-  for (const std::int32_t span : {2, 5, 1000, INT32_MAX}) {
+  for (const std::int32_t span : {2, 5, 1000, max32}) {
     std::uniform_int_distribution<std::int32_t> values(-span, span - 1);
     for (std::size_t length = 2; length <= 300; ++length) {
       std::vector<std::int32_t> items(length);

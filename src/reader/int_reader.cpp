@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/platform.hpp"
+#include "platform/io.hpp"
 #include "reader/int_scan.hpp"
 #include "reader/token_rules.hpp"
 

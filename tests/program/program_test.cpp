@@ -1,10 +1,13 @@
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "dialogue_texts.hpp"
 #include "program_under_test.hpp"
 
 namespace {
@@ -23,13 +26,9 @@ constexpr bool under_address_sanitizer = false;
 constexpr bool under_address_sanitizer = false;
 #endif
 
-const std::string first_prompt = "enter lenght of your array\n";
-const std::string prompts = first_prompt + "enter items of your array\n";
-const std::string example_report = "first max= 9 and the index is 1\nand second max= 9 and the index is 3\n";
-
 TEST(program, writes_the_example_dialogue_exactly_and_ignores_arguments) {
-  const child_result run = run_two_largest("4\n3 9 4 9\n", {.arguments = {"--help", "x"}});
-  EXPECT_EQ(run.out, prompts + "\n" + example_report);
+  const child_result run = run_two_largest(example_input, {.arguments = {"--help", "x"}});
+  EXPECT_EQ(run.out, example_dialogue);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
 }
@@ -43,8 +42,8 @@ TEST(program, bad_input_ends_with_status_1) {
 
 TEST(program, waits_for_input_on_a_non_blocking_pipe) {
   const child_result run =
-      run_two_largest("4\n3 9 4 9\n", {.nonblocking_input = true, .input_delay = std::chrono::milliseconds(200)});
-  EXPECT_EQ(run.out, prompts + "\n" + example_report);
+      run_two_largest(example_input, {.nonblocking_input = true, .input_delay = std::chrono::milliseconds(200)});
+  EXPECT_EQ(run.out, example_dialogue);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
 }
@@ -101,14 +100,46 @@ TEST(program, fails_when_the_items_cannot_be_allocated) {
   EXPECT_EQ(run.exit_status, 1);
 }
 
+// A pipe that cannot take the report yet is waited for, as input is: the
+// reader comes late, or drains a byte at a time.
+TEST(program, waits_for_a_full_non_blocking_output_pipe) {
+  for (const auto& [delay, read_size] : {std::pair{std::chrono::milliseconds(300), std::size_t{65536}},
+                                         std::pair{std::chrono::milliseconds(0), std::size_t{1}}}) {
+    SCOPED_TRACE(testing::Message() << "drained after " << delay.count() << " ms, " << read_size << " bytes a read");
+    const child_result run = run_two_largest(
+        "4\n3 9 4 9\n", {.full_nonblocking_output = true, .output_delay = delay, .output_read_size = read_size});
+    EXPECT_EQ(run.out, example_dialogue);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+  }
+}
+
+struct write_failure_case {
+  child_options options;
+  const char* error;
+};
+
 // One run, one error line: the first failure.
 TEST(program, fails_once_when_standard_output_cannot_be_written) {
-  for (const char* input : {"4 3 9 4 9\n", "1\n", "3 1 x\n"}) {
-    SCOPED_TRACE(input);
-    const child_result run = run_two_largest(input, {.stdout_path = "/dev/full"});
-    EXPECT_EQ(run.err, "two_largest: write error: No space left on device\n");
-    EXPECT_EQ(run.exit_status, 1);
+  const write_failure_case cases[] = {
+      {{.stdout_path = "/dev/full"}, "two_largest: write error: No space left on device\n"},
+      {{.stdout_closed = true}, "two_largest: write error: Bad file descriptor\n"},
+  };
+  for (const write_failure_case& c : cases) {
+    for (const char* input : {"4 3 9 4 9\n", "1\n", "3 1 x\n"}) {
+      SCOPED_TRACE(testing::Message() << c.error << input);
+      const child_result run = run_two_largest(input, c.options);
+      EXPECT_EQ(run.err, c.error);
+      EXPECT_EQ(run.exit_status, 1);
+    }
   }
+}
+
+// As for any command in a pipeline whose reader has gone.
+TEST(program, a_closed_output_pipe_ends_it_by_sigpipe) {
+  const child_result run = run_two_largest("4 3 9 4 9\n", {.stdout_reader_gone = true});
+  EXPECT_EQ(run.end_signal, SIGPIPE);
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "dialogue_texts.hpp"
 #include "program_under_test.hpp"
 #include "terminal_child.hpp"
 
@@ -59,10 +60,10 @@ constexpr tcflag_t key_mode_flags = ICANON | ECHO;
 
 // Types the example run and waits until the pause is shown.
 void run_to_pause(terminal_child& run) {
-  ASSERT_TRUE(run.wait_for("enter lenght of your array\r\n"));
+  ASSERT_TRUE(run.wait_for(length_prompt + "\r\n"));
   run.type("4\n");
   // The second prompt must show before any item is typed.
-  ASSERT_TRUE(run.wait_for("enter items of your array\r\n"));
+  ASSERT_TRUE(run.wait_for(items_prompt + "\r\n"));
   // The "x" is typed ahead, before the pause: it must not count as its key.
   run.type("3 9 4 9\nx");
   ASSERT_TRUE(run.wait_for("and second max= 9 and the index is 3\r\n"));
@@ -246,7 +247,7 @@ class shell_job_control_test : public testing::TestWithParam<interactive_shell> 
   void start_program_to_pause() {
     const std::size_t from = shell_->shown.size();
     shell_->type(program_command_for_shell() + "\n");
-    ASSERT_TRUE(shell_->wait_for("enter lenght of your array\r\n", from));
+    ASSERT_TRUE(shell_->wait_for(length_prompt + "\r\n", from));
     shell_->type("2 1 2\n");
     ASSERT_TRUE(shell_->wait_for(pause_prompt, from));
   }

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "input_file.hpp"
 #include "read_in_calls.hpp"
 #include "reference_extraction.hpp"
+#include "temporary_file.hpp"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
       input.append(static_cast<std::size_t>(blanks), ' ');
       input += "-98)7 65 4\n";
       const read_outcome expected = extract_with_istream(input);
-      const input_file file(input);
+      const temporary_file file(input);
       for (const reader_kernel* kernel : runnable_kernels()) {
         file.rewind();
         ASSERT_EQ(read_in_calls(file.fd(), 1 << 12, *kernel, {1, input.size()}), expected)

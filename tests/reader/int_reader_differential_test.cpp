@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "input_file.hpp"
 #include "read_in_calls.hpp"
 #include "reader/kernels/dispatch.hpp"
 #include "reference_extraction.hpp"
+#include "temporary_file.hpp"
 
 namespace {
 
 // Reads in calls of several sizes: one value, as the length is read; a few,
 // so that calls end inside blocks; and many at once, as the items are read.
-read_outcome extract_with_reader(const input_file& file, std::size_t capacity, const reader_kernel& kernel) {
+read_outcome extract_with_reader(const temporary_file& file, std::size_t capacity, const reader_kernel& kernel) {
   file.rewind();
   return read_in_calls(file.fd(), capacity, kernel, {1, 7, 300, 1 << 16});
 }
@@ -107,7 +107,7 @@ TEST(read_int32_differential, agrees_with_istream_extraction) {
   for (int round = 0; round < 1000; ++round) {
     const std::string soup = maker.make();
     const read_outcome expected = extract_with_istream(soup);
-    const input_file file(soup);
+    const temporary_file file(soup);
     for (const std::size_t capacity : capacities) {
       // The smallest buffers only on short soups, and with one kernel (they
       // never reach the fast path), to keep the test quick.
@@ -135,7 +135,7 @@ TEST(read_int32_differential, agrees_across_the_block_loops_passes) {
   for (int round = 0; round < 1000; ++round) {
     const std::string soup = maker.make();
     const read_outcome expected = extract_with_istream(soup);
-    const input_file file(soup);
+    const temporary_file file(soup);
     for (const std::size_t capacity : capacities) {
       for (const reader_kernel* kernel : runnable_kernels()) {
         ASSERT_EQ(extract_with_reader(file, capacity, *kernel), expected)

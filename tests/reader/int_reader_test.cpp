@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "input_file.hpp"
+#include "int32_limits.hpp"
 #include "reader/kernels/dispatch.hpp"
+#include "temporary_file.hpp"
 
 namespace {
-
-constexpr std::int32_t min32 = INT32_MIN;
-constexpr std::int32_t max32 = INT32_MAX;
 
 struct reader_case {
   std::string input;
@@ -30,7 +28,7 @@ TEST_P(read_int32_test, reads_like_formatted_extraction) {
   const auto& [c, capacity] = GetParam();
   for (const reader_kernel* kernel : runnable_kernels()) {
     SCOPED_TRACE(kernel->name);
-    const input_file file(c.input);
+    const temporary_file file(c.input);
     std::vector<char> buffer(capacity);
     int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size(), *kernel);
     for (const std::int32_t expected : c.values) {
@@ -76,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(cases, read_int32_test,
                                                           std::size_t{7}, std::size_t{4096})));
 
 TEST(read_int32, reads_a_token_of_a_million_leading_zeros) {
-  const input_file file(std::string(1'000'000, '0') + "123\n");
+  const temporary_file file(std::string(1'000'000, '0') + "123\n");
   char buffer[4096];
   int_reader reader = make_int_reader(file.fd(), buffer, sizeof buffer);
   const read_result got = read_int32(reader);

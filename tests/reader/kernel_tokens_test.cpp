@@ -12,17 +12,17 @@
 
 #include <gtest/gtest.h>
 
-#include "input_file.hpp"
 #include "read_in_calls.hpp"
 #include "reader/kernels/dispatch.hpp"
 #include "reference_extraction.hpp"
+#include "temporary_file.hpp"
 
 namespace {
 
 // What the reader gives for all of `input`, read as the dialogue reads: the
 // first value alone, then the rest at once.
 read_outcome read_all(const std::string& input, const reader_kernel& kernel) {
-  const input_file file(input);
+  const temporary_file file(input);
   return read_in_calls(file.fd(), 1 << 12, kernel, {1, input.size()});
 }
 

@@ -52,12 +52,22 @@ int wait_with_deadline(pid_t pid, long& peak_rss_kib) {
       _exit(127);
     }
   }
+  if (options.stdout_closed) {
+    out = -1;
+  }
   if (options.nonblocking_input) {
     fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
   }
   dup2(in, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
+  if (out >= 0) {
+    dup2(out, STDOUT_FILENO);
+  } else {
+    close(STDOUT_FILENO);
+  }
   dup2(err, STDERR_FILENO);
+  // As a shell starts it: a closed pipe ends it, though the test ignores
+  // that for itself.
+  std::signal(SIGPIPE, SIG_DFL);
   for (const std::string& setting : options.environment) {
     putenv(const_cast<char*>(setting.c_str()));
   }
@@ -68,6 +78,20 @@ int wait_with_deadline(pid_t pid, long& peak_rss_kib) {
   std::vector<std::string> command = program_command();
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   exec_command(command);
+}
+
+// Writes to the non-blocking `fd` until it takes no more; returns the count.
+std::size_t fill_to_the_brim(int fd) {
+  std::size_t filled = 0;
+  const std::string page(4096, '.');
+  // Whole pages, then single bytes into what is left of the last.
+  for (const std::size_t size : {page.size(), std::size_t{1}}) {
+    ssize_t written = 0;
+    while ((written = write(fd, page.data(), size)) > 0) {
+      filled += static_cast<std::size_t>(written);
+    }
+  }
+  return filled;
 }
 
 }  // namespace
@@ -81,6 +105,11 @@ child_result run_two_largest(const std::string& input, const child_options& opti
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     std::abort();
   }
+  std::size_t filler = 0;
+  if (options.full_nonblocking_output) {
+    fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
+    filler = fill_to_the_brim(out[1]);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     exec_child(in[0], out[1], err[1], options);
@@ -88,10 +117,14 @@ child_result run_two_largest(const std::string& input, const child_options& opti
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (options.stdout_reader_gone) {
+    close(out[0]);
+  }
+  std::this_thread::sleep_for(options.output_delay);
 
   child_result result{};
   std::size_t written = 0;
-  pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+  pollfd fds[3] = {{options.stdout_reader_gone ? -1 : out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
   if (input.empty()) {
     close(in[1]);
     fds[2].fd = -1;
@@ -115,7 +148,8 @@ child_result run_two_largest(const std::string& input, const child_options& opti
         continue;
       }
       char chunk[65536];
-      const ssize_t count = read(fds[i].fd, chunk, sizeof chunk);
+      const ssize_t count =
+          read(fds[i].fd, chunk, i == 0 ? std::min(options.output_read_size, sizeof chunk) : sizeof chunk);
       if (count <= 0) {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -137,7 +171,9 @@ child_result run_two_largest(const std::string& input, const child_options& opti
       close(fd);
     }
   }
+  result.out.erase(0, filler);
   const int status = wait_with_deadline(pid, result.peak_rss_kib);
   result.exit_status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.end_signal = status >= 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }

@@ -17,8 +17,16 @@ struct child_options {
   std::vector<std::string> arguments = {};
   std::vector<std::string> environment = {};  // NAME=value, added to this process's
   const char* stdout_path = nullptr;          // a file to open instead of a pipe
-  std::size_t address_space_limit = 0;        // bytes; 0 for none
-  bool nonblocking_input = false;             // the input pipe handed over with O_NONBLOCK
+  bool stdout_closed = false;                 // no standard output at all
+  bool stdout_reader_gone = false;            // a pipe whose reader has closed it
+  // Standard output a pipe handed over with O_NONBLOCK and full to the brim
+  // when the child starts, so that its first write would block; drained
+  // only once output_delay has passed, output_read_size bytes a read.
+  bool full_nonblocking_output = false;
+  std::chrono::milliseconds output_delay{0};
+  std::size_t output_read_size = 65536;
+  std::size_t address_space_limit = 0;  // bytes; 0 for none
+  bool nonblocking_input = false;       // the input pipe handed over with O_NONBLOCK
   // Input is written only once the child has written something and this
   // much more time has passed, so that its first read finds no input.
   std::chrono::milliseconds input_delay{0};
@@ -28,6 +36,7 @@ struct child_result {
   std::string out;
   std::string err;
   int exit_status;  // -1 when a signal or the deadline ended the child
+  int end_signal;   // the signal that ended it, or 0
   long peak_rss_kib;
 };
 

@@ -1,44 +1,15 @@
-#include "platform/platform.hpp"
+#include "platform/pause.hpp"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
-#include <iterator>
+#include <string_view>
 
-#include <poll.h>
-#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/io.hpp"
+
 namespace {
-
-// Waits until `fd` has input (or its end) to read. Returns false if it
-// cannot be waited for.
-bool wait_until_readable(int fd) {
-  pollfd readable{fd, POLLIN, 0};
-  while (poll(&readable, 1, -1) < 0) {
-    if (errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool write_all(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, text, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    text += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 // The pause at a terminal. It switches the terminal to key modes (one key,
 // unechoed, no Enter) and back, and keeps the terminal as the person had it
@@ -94,19 +65,43 @@ void for_each_ending_signal(action act) {
 #endif
 }
 
-bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+bool in_foreground() { return tcgetpgrp(standard_input) == getpgrp(); }
 
 void apply_key_modes() {
   if (waiting_for_key != 0 && key_modes_applied == 0 && in_foreground() &&
-      tcsetattr(STDIN_FILENO, TCSANOW, &key_modes) == 0) {
+      tcsetattr(standard_input, TCSANOW, &key_modes) == 0) {
     key_modes_applied = 1;
   }
 }
 
 void restore_saved_modes(int when) {
-  if (key_modes_applied != 0 && in_foreground() && tcsetattr(STDIN_FILENO, when, &saved_modes) == 0) {
+  if (key_modes_applied != 0 && in_foreground() && tcsetattr(standard_input, when, &saved_modes) == 0) {
     key_modes_applied = 0;
   }
+}
+
+// Every signal the pause handles, blocked while any of its handlers runs so
+// that they never interleave. Found once, before any handler is installed,
+// so that the handlers only read it.
+sigset_t handled_signals;
+
+sigset_t find_handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for_each_ending_signal([&set](int signal_number) { sigaddset(&set, signal_number); });
+  for (const int signal_number : stop_signals) {
+    sigaddset(&set, signal_number);
+  }
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+void install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  action.sa_mask = handled_signals;
+  sigaction(signal_number, &action, nullptr);
 }
 
 // Handlers: only async-signal-safe calls, errno kept for the code they
@@ -118,8 +113,6 @@ void restore_then_end(int signal_number) {
   // signal, it meets its default action and the process ends.
   kill(getpid(), signal_number);
 }
-
-void install(int signal_number, void (*handler)(int), int flags);
 
 // Whether a signal that ends the process waits, blocked, for a handler to
 // return.
@@ -164,30 +157,6 @@ void reapply_after_continue(int /*signal_number*/) {
   errno = saved_errno;
 }
 
-// Every signal the pause handles, blocked while any of its handlers runs so
-// that they never interleave. Found once, before any handler is installed,
-// so that the handlers only read it.
-sigset_t handled_signals;
-
-sigset_t find_handled_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for_each_ending_signal([&set](int signal_number) { sigaddset(&set, signal_number); });
-  for (const int signal_number : stop_signals) {
-    sigaddset(&set, signal_number);
-  }
-  sigaddset(&set, SIGCONT);
-  return set;
-}
-
-void install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  action.sa_mask = handled_signals;
-  sigaction(signal_number, &action, nullptr);
-}
-
 // The dispositions the pause replaced, put back when it ends.
 struct saved_dispositions {
   struct sigaction previous[NSIG];
@@ -227,47 +196,12 @@ void give_back_signals() {
 
 // A person can answer only at a terminal on both streams, and only while we
 // are in its foreground.
-bool person_at_console() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && in_foreground(); }
+bool person_at_console() { return isatty(standard_input) == 1 && isatty(standard_output) == 1 && in_foreground(); }
 
 }  // namespace
 
-std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) {
-  for (;;) {
-    const ssize_t count = read(fd, buffer, capacity);
-    if (count >= 0) {
-      return count;
-    }
-    if (errno == EINTR) {
-      continue;
-    }
-    // Input handed over without blocking (O_NONBLOCK) is waited for all the
-    // same.
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait_until_readable(fd)) {
-      return -1;
-    }
-  }
-}
-
-void advise_filled_in_full(void* data, std::size_t size) {
-#if defined(MADV_HUGEPAGE)
-  // madvise takes whole pages: advise the pages that lie inside the range.
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto address = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t skip = (page - address % page) % page;
-  const std::uintptr_t cut = (address + size) % page;
-  if (size > skip + cut) {
-    madvise(static_cast<char*>(data) + skip, size - skip - cut, MADV_HUGEPAGE);
-  }
-#else
-  static_cast<void>(data);
-  static_cast<void>(size);
-#endif
-}
-
-std::string describe_error(int error_number) { return std::strerror(error_number); }
-
 void console_pause() {
-  if (!person_at_console() || tcgetattr(STDIN_FILENO, &saved_modes) != 0) {
+  if (!person_at_console() || tcgetattr(standard_input, &saved_modes) != 0) {
     return;
   }
   key_modes = saved_modes;
@@ -282,18 +216,18 @@ void console_pause() {
   sigprocmask(SIG_BLOCK, &handled_signals, &before);
   take_over_signals();
   // TCSAFLUSH: keys typed before the prompt do not count as its key.
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_modes) == 0) {
+  if (tcsetattr(standard_input, TCSAFLUSH, &key_modes) == 0) {
     key_modes_applied = 1;
     waiting_for_key = 1;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
   if (waiting_for_key != 0) {
-    static constexpr char prompt[] = "Press any key to continue . . . ";
-    if (write_all(STDOUT_FILENO, prompt, sizeof prompt - 1)) {
+    constexpr std::string_view prompt = "Press any key to continue . . . ";
+    if (write_output(standard_output, prompt)) {
       // One byte; end of input or an error ends the wait as well.
       char key = 0;
-      static_cast<void>(read_input(STDIN_FILENO, &key, 1));
+      static_cast<void>(read_input(standard_input, &key, 1));
     }
     sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
     waiting_for_key = 0;
@@ -301,7 +235,7 @@ void console_pause() {
     // sequence) must not reach whatever reads the terminal next.
     restore_saved_modes(TCSAFLUSH);
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    write_all(STDOUT_FILENO, "\n", 1);
+    write_output(standard_output, "\n");
   }
 
   sigprocmask(SIG_BLOCK, &handled_signals, nullptr);

@@ -1,14 +1,25 @@
-#ifndef TWO_LARGEST_PLATFORM_PLATFORM_HPP
-#define TWO_LARGEST_PLATFORM_PLATFORM_HPP
+#ifndef TWO_LARGEST_PLATFORM_IO_HPP
+#define TWO_LARGEST_PLATFORM_IO_HPP
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+// The standard streams' descriptors, the same on every system.
+inline constexpr int standard_input = 0;
+inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
 
 // Reads up to `capacity` bytes from `fd` into `buffer`, waiting for input
 // when the descriptor does not block and retrying reads that a signal
 // interrupts. Returns the count, 0 at end of input, or -1 with errno set on
 // error.
 std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity);
+
+// Writes all of `text` to `fd`, going on after a partial write, waiting
+// where the descriptor does not block and would, and retrying writes that a
+// signal interrupts. Returns false, with errno set, if the output failed.
+bool write_output(int fd, std::string_view text);
 
 // Hints that the `size` bytes at `data` are about to be written in full, in
 // order. Changes no contents; where the system offers it, larger pages spare
@@ -17,9 +28,5 @@ void advise_filled_in_full(void* data, std::size_t size);
 
 // The system's text for the error number `error_number`.
 std::string describe_error(int error_number);
-
-// The console's closing pause: waits for one key press when a person is at
-// the console, and returns at once when nobody can answer.
-void console_pause();
 
 #endif

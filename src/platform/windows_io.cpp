@@ -1,0 +1,45 @@
+#include "platform/io.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <io.h>
+
+namespace {
+
+// The most bytes one call of the CRT's low-level I/O takes.
+unsigned int chunk_of(std::size_t size) { return size < INT_MAX ? static_cast<unsigned int>(size) : INT_MAX; }
+
+}  // namespace
+
+std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) { return _read(fd, buffer, chunk_of(capacity)); }
+
+// In text mode, as stdout is, _write itself turns each LF into CRLF and
+// counts the bytes of `text` it took.
+bool write_output(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const int written = _write(fd, text.data(), chunk_of(text.size()));
+    if (written <= 0) {
+      // Nothing taken and no error told: the device is full.
+      if (written == 0) {
+        errno = ENOSPC;
+      }
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void advise_filled_in_full(void* data, std::size_t size) {
+  static_cast<void>(data);
+  static_cast<void>(size);
+}
+
+std::string describe_error(int error_number) {
+  // strerror_s: the CRT deprecates std::strerror.
+  char text[256] = {};
+  strerror_s(text, sizeof text, error_number);
+  return text;
+}
