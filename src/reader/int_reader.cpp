@@ -25,8 +25,8 @@ bool refill(int_reader& reader) {
     reader.at_eof = true;
     return false;
   }
-  reader.begin = 0;
-  reader.end = static_cast<std::size_t>(count);
+  reader.next_byte = 0;
+  reader.buffered = static_cast<std::size_t>(count);
   return true;
 }
 
@@ -39,8 +39,8 @@ read_failure read_error_of(const int_reader& reader) {
 read_failure failure_found(int_reader& reader, const int_scan& scan, read_status status) {
   read_failure failure{.status = status, .found = std::string(scan.text, scan.text_size), .found_cut = scan.text_cut};
   while (!failure.found_cut) {
-    while (reader.begin < reader.end) {
-      const char c = reader.buffer[reader.begin];
+    while (reader.next_byte < reader.buffered) {
+      const char c = reader.buffer[reader.next_byte];
       if (is_space(c)) {
         return failure;
       }
@@ -49,7 +49,7 @@ read_failure failure_found(int_reader& reader, const int_scan& scan, read_status
         return failure;
       }
       failure.found.push_back(c);
-      ++reader.begin;
+      ++reader.next_byte;
     }
     if (!refill(reader)) {
       return failure;
@@ -63,8 +63,8 @@ read_failure failure_found(int_reader& reader, const int_scan& scan, read_status
 read_result read_one_token(int_reader& reader) {
   for (;;) {
     const char* data = reader.buffer;
-    reader.begin = static_cast<std::size_t>(skip_space(data + reader.begin, data + reader.end) - data);
-    if (reader.begin < reader.end) {
+    reader.next_byte = static_cast<std::size_t>(skip_space(data + reader.next_byte, data + reader.buffered) - data);
+    if (reader.next_byte < reader.buffered) {
       break;
     }
     if (!refill(reader)) {
@@ -77,7 +77,8 @@ read_result read_one_token(int_reader& reader) {
   int_scan scan{};
   for (;;) {
     const char* data = reader.buffer;
-    reader.begin = static_cast<std::size_t>(scan_int32(scan, data + reader.begin, data + reader.end) - data);
+    reader.next_byte =
+        static_cast<std::size_t>(scan_int32(scan, data + reader.next_byte, data + reader.buffered) - data);
     if (scan.finished) {
       break;
     }
@@ -103,17 +104,20 @@ int_reader make_int_reader(int fd, char* buffer, std::size_t capacity, const rea
 }
 
 read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size_t count) {
-  std::size_t k = 0;
-  while (k < count) {
-    k = reader.kernel->read_whole_tokens(reader.buffer, reader.begin, reader.end, values, k, count);
-    if (k == count) {
+  std::size_t values_read = 0;
+  while (values_read < count) {
+    const read_progress progress = reader.kernel->read_whole_tokens({reader.buffer, reader.buffered}, {values, count},
+                                                                    {reader.next_byte, values_read});
+    reader.next_byte = progress.next_byte;
+    values_read = progress.values_read;
+    if (values_read == count) {
       break;
     }
     read_result one = read_one_token(reader);
     if (one.failure.status != read_status::ok) {
-      return {k, std::move(one.failure)};
+      return {values_read, std::move(one.failure)};
     }
-    values[k++] = one.value;
+    values[values_read++] = one.value;
   }
   return {count, {}};
 }

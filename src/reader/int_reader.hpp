@@ -37,8 +37,8 @@ struct int_reader {
   char* buffer;
   std::size_t capacity;
   const reader_kernel* kernel;  // its fast path
-  std::size_t begin = 0;        // first unread byte
-  std::size_t end = 0;          // one past the last buffered byte
+  std::size_t next_byte = 0;    // the offset of the first byte not yet read
+  std::size_t buffered = 0;     // how many bytes of the buffer hold input
   bool at_eof = false;
   int read_errno = 0;
 };

@@ -1,7 +1,5 @@
 // How the block loop runs: where it stops, what it hands on, and how a pass
-// carries into the next, with every kernel this CPU runs.
-
-#include "reader/kernels/dispatch.hpp"
+// carries into the next, with every kernel.
 
 #include <cstdint>
 #include <random>
@@ -10,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "int32_limits.hpp"
+#include "kernel_test.hpp"
 #include "read_in_calls.hpp"
 #include "reference_extraction.hpp"
 #include "temporary_file.hpp"
@@ -19,36 +19,36 @@ namespace {
 // Every place in a block.
 constexpr int block_shifts = 64;
 
+using block_loop = kernel_test<>;
+
 // A kernel stops where it is told, at the end of the token that makes the
 // count, and leaves the rest unread.
-TEST(block_loop, stops_at_the_count) {
-  std::string text(32, ' ');
+TEST_P(block_loop, stops_at_the_count) {
+  std::string tokens;
   for (int i = 0; i < 1000; ++i) {
-    text += std::to_string(i);
-    text += ' ';
+    tokens += std::to_string(i);
+    tokens += ' ';
   }
-  text.append(200, ' ');
-  for (const reader_kernel* kernel : runnable_kernels()) {
-    for (const std::size_t count : {1U, 5U, 63U, 255U, 256U, 257U, 600U, 999U}) {
-      std::vector<std::int32_t> values(count + 1, -1);
-      std::size_t begin = 32;
-      ASSERT_EQ(kernel->read_whole_tokens(text.data(), begin, text.size(), values.data(), 0, count), count);
-      EXPECT_EQ(values.back(), -1) << "written past the count";
-      EXPECT_EQ(values[count - 1], static_cast<std::int32_t>(count - 1));
-      std::string rest = " ";
-      rest += std::to_string(count);
-      rest += ' ';
-      EXPECT_EQ(text.substr(begin, rest.size()), rest);
-    }
+  const kernel_buffer buffer = kernel_buffer_of(tokens);
+  for (const std::size_t count : {1U, 5U, 63U, 255U, 256U, 257U, 600U, 999U}) {
+    std::vector<std::int32_t> values(count + 1, -1);
+    const read_progress read = read_kernel_buffer(kernel(), buffer, {values.data(), count});
+    ASSERT_EQ(read.values_read, count);
+    EXPECT_EQ(values.back(), -1) << "written past the count";
+    EXPECT_EQ(values[count - 1], static_cast<std::int32_t>(count - 1));
+    std::string rest = " ";
+    rest += std::to_string(count);
+    rest += ' ';
+    EXPECT_EQ(buffer.bytes.substr(read.next_byte, rest.size()), rest);
   }
 }
 
 // Tokens of every length a kernel takes, signs and zero padding included,
 // read in one call: the loop's passes end in every place, inside tokens and
 // between them, and what a pass leaves open must carry into the next.
-TEST(block_loop, reads_on_across_passes) {
+TEST_P(block_loop, reads_on_across_passes) {
   std::mt19937 random(8);
-  std::uniform_int_distribution<std::int32_t> any_value(INT32_MIN, INT32_MAX);
+  std::uniform_int_distribution<std::int32_t> any_value(min32, max32);
   std::string tokens;
   std::vector<std::int32_t> expected;
   for (int i = 0; i < 3000; ++i) {
@@ -62,25 +62,18 @@ TEST(block_loop, reads_on_across_passes) {
     tokens += i % 3 == 0 ? "\n" : i % 3 == 1 ? " " : " \t ";
     expected.push_back(value);
   }
-  for (const reader_kernel* kernel : runnable_kernels()) {
-    for (int shift = 0; shift < block_shifts; ++shift) {
-      std::string text(static_cast<std::size_t>(32 + shift), ' ');
-      text += tokens;
-      text.append(200, ' ');
-      std::vector<std::int32_t> values(expected.size());
-      std::size_t begin = 32;
-      ASSERT_EQ(kernel->read_whole_tokens(text.data(), begin, text.size(), values.data(), 0, values.size()),
-                expected.size())
-          << "kernel " << kernel->name << ", shift " << shift;
-      ASSERT_EQ(values, expected) << "kernel " << kernel->name << ", shift " << shift;
-    }
+  for (int shift = 0; shift < block_shifts; ++shift) {
+    const kernel_buffer buffer = kernel_buffer_of(std::string(static_cast<std::size_t>(shift), ' ') + tokens);
+    std::vector<std::int32_t> values(expected.size());
+    ASSERT_EQ(read_kernel_buffer(kernel(), buffer, values).values_read, expected.size()) << "shift " << shift;
+    ASSERT_EQ(values, expected) << "shift " << shift;
   }
 }
 
 // A token for the byte-at-a-time scan at every byte around the end of the
 // block loop's first pass (sixteen blocks), where the loop stops and must
 // hand on exactly what it has taken.
-TEST(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
+TEST_P(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
   for (int tokens_before = 140; tokens_before <= 160; ++tokens_before) {
     for (int blanks = 1; blanks <= 7; ++blanks) {
       std::string input = "1000\n";
@@ -89,15 +82,13 @@ TEST(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
       }
       input.append(static_cast<std::size_t>(blanks), ' ');
       input += "-98)7 65 4\n";
-      const read_outcome expected = extract_with_istream(input);
       const temporary_file file(input);
-      for (const reader_kernel* kernel : runnable_kernels()) {
-        file.rewind();
-        ASSERT_EQ(read_in_calls(file.fd(), 1 << 12, *kernel, {1, input.size()}), expected)
-            << tokens_before << " tokens and " << blanks << " blanks before, kernel " << kernel->name;
-      }
+      ASSERT_EQ(read_in_calls(file.fd(), 1 << 12, kernel(), {1, input.size()}), extract_with_istream(input))
+          << tokens_before << " tokens and " << blanks << " blanks before";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(kernels, block_loop, testing::Combine(every_compiled_kernel()), kernel_test_name());
 
 }  // namespace

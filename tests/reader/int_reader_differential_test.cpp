@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel_test.hpp"
 #include "read_in_calls.hpp"
-#include "reader/kernels/dispatch.hpp"
 #include "reference_extraction.hpp"
 #include "temporary_file.hpp"
 
@@ -98,8 +98,9 @@ class soup_maker {
   int longest_padding_;
 };
 
-// With every kernel this CPU runs.
-TEST(read_int32_differential, agrees_with_istream_extraction) {
+using read_int32_differential = kernel_test<>;
+
+TEST_P(read_int32_differential, agrees_with_istream_extraction) {
   soup_maker maker(20261222);
   // Tiny buffers split every token; larger ones let whole blocks through the
   // fast path, with tokens across their edges and the buffer's.
@@ -109,19 +110,14 @@ TEST(read_int32_differential, agrees_with_istream_extraction) {
     const read_outcome expected = extract_with_istream(soup);
     const temporary_file file(soup);
     for (const std::size_t capacity : capacities) {
-      // The smallest buffers only on short soups, and with one kernel (they
-      // never reach the fast path), to keep the test quick.
-      if (capacity < 64 && soup.size() > 1500) {
+      // The smallest buffers only on short soups, and with the first kernel
+      // (they never reach the fast path), to keep the test quick.
+      if (capacity < 64 && (soup.size() > 1500 || &kernel() != compiled_kernels().data())) {
         continue;
       }
-      for (const reader_kernel* kernel : runnable_kernels()) {
-        if (capacity < 64 && kernel != runnable_kernels().front()) {
-          continue;
-        }
-        const read_outcome got = extract_with_reader(file, capacity, *kernel);
-        ASSERT_EQ(got, expected) << "round " << round << ", capacity " << capacity << ", kernel " << kernel->name
-                                 << ", input of " << soup.size() << " bytes: " << testing::PrintToString(soup);
-      }
+      ASSERT_EQ(extract_with_reader(file, capacity, kernel()), expected)
+          << "round " << round << ", capacity " << capacity << ", input of " << soup.size()
+          << " bytes: " << testing::PrintToString(soup);
     }
   }
 }
@@ -129,7 +125,7 @@ TEST(read_int32_differential, agrees_with_istream_extraction) {
 // Long soups whose tokens the fast path mostly takes (zero padding that
 // stays within its reach), so that the block loop runs pass after pass and
 // meets a failing token, a long one or the buffer's end anywhere in a pass.
-TEST(read_int32_differential, agrees_across_the_block_loops_passes) {
+TEST_P(read_int32_differential, agrees_across_the_block_loops_passes) {
   soup_maker maker(20261223, 2000, 12);
   const std::size_t capacities[] = {1100, 4096, 65536};
   for (int round = 0; round < 1000; ++round) {
@@ -137,13 +133,14 @@ TEST(read_int32_differential, agrees_across_the_block_loops_passes) {
     const read_outcome expected = extract_with_istream(soup);
     const temporary_file file(soup);
     for (const std::size_t capacity : capacities) {
-      for (const reader_kernel* kernel : runnable_kernels()) {
-        ASSERT_EQ(extract_with_reader(file, capacity, *kernel), expected)
-            << "round " << round << ", capacity " << capacity << ", kernel " << kernel->name << ", input of "
-            << soup.size() << " bytes: " << testing::PrintToString(soup);
-      }
+      ASSERT_EQ(extract_with_reader(file, capacity, kernel()), expected)
+          << "round " << round << ", capacity " << capacity << ", input of " << soup.size()
+          << " bytes: " << testing::PrintToString(soup);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(kernels, read_int32_differential, testing::Combine(every_compiled_kernel()),
+                         kernel_test_name());
 
 }  // namespace

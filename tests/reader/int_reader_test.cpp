@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "int32_limits.hpp"
-#include "reader/kernels/dispatch.hpp"
+#include "kernel_test.hpp"
 #include "temporary_file.hpp"
 
 namespace {
@@ -21,26 +21,23 @@ struct reader_case {
 };
 
 // Each case runs through several buffer capacities, the tiny ones making
-// every token straddle refills, and with every kernel this CPU runs.
-class read_int32_test : public testing::TestWithParam<std::tuple<reader_case, std::size_t>> {};
+// every token straddle refills, and with every kernel.
+using read_int32_test = kernel_test<reader_case, std::size_t>;
 
 TEST_P(read_int32_test, reads_like_formatted_extraction) {
-  const auto& [c, capacity] = GetParam();
-  for (const reader_kernel* kernel : runnable_kernels()) {
-    SCOPED_TRACE(kernel->name);
-    const temporary_file file(c.input);
-    std::vector<char> buffer(capacity);
-    int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size(), *kernel);
-    for (const std::int32_t expected : c.values) {
-      const read_result got = read_int32(reader);
-      ASSERT_EQ(got.failure.status, read_status::ok);
-      EXPECT_EQ(got.value, expected);
-    }
-    const read_result last = read_int32(reader);
-    EXPECT_EQ(last.failure.status, c.then);
-    EXPECT_EQ(last.failure.found, c.found);
-    EXPECT_EQ(last.failure.found_cut, c.found_cut);
+  const reader_case& c = std::get<1>(GetParam());
+  const temporary_file file(c.input);
+  std::vector<char> buffer(std::get<2>(GetParam()));
+  int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size(), kernel());
+  for (const std::int32_t expected : c.values) {
+    const read_result got = read_int32(reader);
+    ASSERT_EQ(got.failure.status, read_status::ok);
+    EXPECT_EQ(got.value, expected);
   }
+  const read_result last = read_int32(reader);
+  EXPECT_EQ(last.failure.status, c.then);
+  EXPECT_EQ(last.failure.found, c.found);
+  EXPECT_EQ(last.failure.found_cut, c.found_cut);
 }
 
 const reader_case reader_cases[] = {
@@ -69,9 +66,10 @@ const reader_case reader_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, read_int32_test,
-                         testing::Combine(testing::ValuesIn(reader_cases),
+                         testing::Combine(every_compiled_kernel(), testing::ValuesIn(reader_cases),
                                           testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3},
-                                                          std::size_t{7}, std::size_t{4096})));
+                                                          std::size_t{7}, std::size_t{4096})),
+                         kernel_test_name());
 
 TEST(read_int32, reads_a_token_of_a_million_leading_zeros) {
   const temporary_file file(std::string(1'000'000, '0') + "123\n");

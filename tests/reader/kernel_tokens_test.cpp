@@ -2,7 +2,7 @@
 // block (so at every place in a kernel's vectors, and across the edge of a
 // block) and at every place in a batch of eight, among plain tokens that keep
 // the kernel going, must read as formatted extraction reads it, with every
-// kernel this CPU runs.
+// kernel.
 
 #include <cstdint>
 #include <iterator>
@@ -12,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "int32_limits.hpp"
+#include "kernel_test.hpp"
 #include "read_in_calls.hpp"
-#include "reader/kernels/dispatch.hpp"
 #include "reference_extraction.hpp"
 #include "temporary_file.hpp"
 
@@ -27,9 +28,9 @@ read_outcome read_all(const std::string& input, const reader_kernel& kernel) {
 }
 
 // Plain tokens that keep the kernels going, enough to fill a few blocks:
-// long ones, which they take in twos; short ones after seven-digit ones,
-// which they take in fours, with digits of the token before in reach; and
-// tiny ones, of three digits at most, which they take in eights.
+// long ones; short ones after seven-digit ones, with digits of the token
+// before in reach; and tiny ones, of three digits at most, which they take
+// in tiny batches.
 enum class filler_kind : std::uint8_t { long_tokens, short_tokens, tiny_tokens };
 
 std::string filler(filler_kind kind) {
@@ -53,10 +54,10 @@ std::string filler(filler_kind kind) {
   return text;
 }
 
-class kernel_tokens_test : public testing::TestWithParam<const char*> {};
+using kernel_tokens_test = kernel_test<const char*>;
 
 TEST_P(kernel_tokens_test, reads_the_token_at_every_place_in_a_block) {
-  const std::string token = GetParam();
+  const std::string token = std::get<1>(GetParam());
   for (int shift = 0; shift < 64; ++shift) {
     for (const auto& [kind, separator] :
          {std::pair{filler_kind::long_tokens, " "}, std::pair{filler_kind::short_tokens, "\n"},
@@ -82,11 +83,8 @@ TEST_P(kernel_tokens_test, reads_the_token_at_every_place_in_a_block) {
 #pragma GCC diagnostic pop
 #endif
       input += around;
-      const read_outcome expected = extract_with_istream(input);
-      for (const reader_kernel* kernel : runnable_kernels()) {
-        ASSERT_EQ(read_all(input, *kernel), expected)
-            << "shift " << shift << ", kernel " << kernel->name << ": " << testing::PrintToString(input);
-      }
+      ASSERT_EQ(read_all(input, kernel()), extract_with_istream(input))
+          << "shift " << shift << ": " << testing::PrintToString(input);
     }
   }
 }
@@ -96,55 +94,57 @@ struct plain_case {
   std::int32_t value;
 };
 
+using kernel_plain_tokens = kernel_test<>;
+
 // A kernel takes every token of a sign and up to 24 digits that lies whole
 // in its buffer, whatever the white space between: none is left to the
 // byte-at-a-time scan but those near the end of the buffer.
-TEST(kernel_tokens, takes_every_plain_token_whatever_the_white_space) {
+TEST_P(kernel_plain_tokens, takes_every_plain_token_whatever_the_white_space) {
   static constexpr plain_case cases[] = {
       {"7", 7},
       {"-12", -12},
       {"+1234567", 1234567},
       {"1234567890", 1234567890},
-      {"-2147483648", INT32_MIN},
+      {"-2147483648", min32},
       {"000000000000000000000123", 123},
   };
   // More than a pass of the block loop holds.
   constexpr int token_count = 700;
-  for (const reader_kernel* kernel : runnable_kernels()) {
-    for (const char blank : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-      for (const plain_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kernel " << kernel->name << ", blank " << static_cast<int>(blank) << ", "
-                                        << c.token);
-        std::string text(32, blank);
-        for (int i = 0; i < token_count; ++i) {
-          text += c.token;
-          text += blank;
-        }
-        text.append(200, blank);
-        std::vector<std::int32_t> values(token_count);
-        std::size_t begin = 32;
-        const std::size_t taken =
-            kernel->read_whole_tokens(text.data(), begin, text.size(), values.data(), 0, values.size());
-        ASSERT_EQ(taken, std::size_t{token_count});
-        EXPECT_EQ(values, std::vector<std::int32_t>(token_count, c.value));
+  for (const char blank : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+    for (const plain_case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "blank " << static_cast<int>(blank) << ", " << c.token);
+      std::string tokens;
+      for (int i = 0; i < token_count; ++i) {
+        tokens += c.token;
+        tokens += blank;
       }
+      std::vector<std::int32_t> values(token_count);
+      ASSERT_EQ(read_kernel_buffer(kernel(), kernel_buffer_of(tokens, blank), values).values_read,
+                std::size_t{token_count});
+      EXPECT_EQ(values, std::vector<std::int32_t>(token_count, c.value));
     }
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(kernels, kernel_plain_tokens, testing::Combine(every_compiled_kernel()), kernel_test_name());
+
 INSTANTIATE_TEST_SUITE_P(
     tokens, kernel_tokens_test,
-    testing::Values(
-        // Values: the ends of the range, signs, every length up to ten digits
-        // and zero-padded ones up to the longest run the kernels take.
-        "0", "-0", "+0", "5", "-5", "+5", "99", "-999", "1234567", "-1234567", "12345678", "+12345678", "123456789",
-        "1000000000", "2147483647", "-2147483648", "+2147483647", "000000000000001", "-000000000000001",
-        "0000000000000002147483647", "-000000000000002147483648", "0000000000000000000000000",
-        "-00000000000000000000000001", "00000000000000000000000000000042", "000000000000000000000000000000000000000042",
-        "1000000000000000000000042", "-10000000000000000000000007", "0000000000000000000000000000000000000000000",
-        // Not values, or not within range: the byte-at-a-time scan's.
-        "2147483648", "-2147483649", "2199999999", "-2200000000", "4294967296", "-4294967297", "9999999999",
-        "21474836470", "9999999999999999", "10000000000000000", "00000000000000000000001000000000000", "-", "+", "+-5",
-        "-+5", "5-", "1-2", "12abc", "0x1f", "1.5", "\x80", "\xff\xfe", "9\x01"));
+    testing::Combine(every_compiled_kernel(),
+                     testing::Values(
+                         // Values: the ends of the range, signs, every length up to ten digits
+                         // and zero-padded ones up to the longest run the kernels take.
+                         "0", "-0", "+0", "5", "-5", "+5", "99", "-999", "1234567", "-1234567", "12345678", "+12345678",
+                         "123456789", "1000000000", "2147483647", "-2147483648", "+2147483647", "000000000000001",
+                         "-000000000000001", "0000000000000002147483647", "-000000000000002147483648",
+                         "0000000000000000000000000", "-00000000000000000000000001", "00000000000000000000000000000042",
+                         "000000000000000000000000000000000000000042", "1000000000000000000000042",
+                         "-10000000000000000000000007", "0000000000000000000000000000000000000000000",
+                         // Not values, or not within range: the byte-at-a-time scan's.
+                         "2147483648", "-2147483649", "2199999999", "-2200000000", "4294967296", "-4294967297",
+                         "9999999999", "21474836470", "9999999999999999", "10000000000000000",
+                         "00000000000000000000001000000000000", "-", "+", "+-5", "-+5", "5-", "1-2", "12abc", "0x1f",
+                         "1.5", "\x80", "\xff\xfe", "9\x01")),
+    kernel_test_name());
 
 }  // namespace

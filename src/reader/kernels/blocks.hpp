@@ -16,11 +16,4 @@ struct block_classes {
   std::uint64_t others;
 };
 
-// Tokens that the block loop found, in order: each a sign and digits, or
-// digits alone, with white space around.
-struct found_tokens {
-  const char* const* ends;  // the blank just after each token
-  int count;
-};
-
 #endif

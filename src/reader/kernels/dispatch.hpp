@@ -10,21 +10,31 @@
 #include <cstdint>
 #include <span>
 
-// Reads values[k ..] from the tokens that lie whole in buffer[begin, end)
-// and that the kernel takes (a sign and up to 24 digits, white space around),
-// and returns the new k; at most `count` values in all. Leaves `begin` at the
-// first byte not taken: white space, or a token for the byte-at-a-time scan.
-// Loads no byte outside buffer[0, end).
-using read_whole_tokens_function = std::size_t(const char* buffer, std::size_t& begin, std::size_t end,
-                                               std::int32_t* values, std::size_t k, std::size_t count);
-
-struct reader_kernel {
-  const char* name;  // the vector unit: "portable" (a word at a time), "sse4", "avx2", "neon"
-  read_whole_tokens_function* read_whole_tokens;
+// How far a read through a buffer has come.
+struct read_progress {
+  std::size_t next_byte;    // the buffer offset of the first byte not taken
+  std::size_t values_read;  // how many values have been written
 };
 
-// The kernels that this build has and this CPU runs, the portable one first
-// and the best last; found once.
+// Goes on from `from`: writes values[from.values_read ..], up to the end of
+// `values`, from the tokens that lie whole in `buffered` and that the kernel
+// takes (a sign and up to 24 digits, white space around), and returns where
+// it stopped: at white space, at a token for the byte-at-a-time scan, or once
+// `values` is full. Loads no byte outside `buffered`.
+using read_whole_tokens_function = read_progress(std::span<const char> buffered, std::span<std::int32_t> values,
+                                                 read_progress from);
+
+struct reader_kernel {
+  const char* name;       // the vector unit: "portable" (a word at a time), "sse4", "avx2", ...
+  const char* cpu_needs;  // what the CPU must have to run it, for the tests that skip it
+  read_whole_tokens_function* read_whole_tokens;
+  bool (*cpu_runs_it)();
+};
+
+// The kernels that this build has, the portable one first and the best last.
+std::span<const reader_kernel> compiled_kernels();
+
+// Those of them that this CPU runs, in the same order; found once.
 std::span<const reader_kernel* const> runnable_kernels();
 
 // The last of runnable_kernels().

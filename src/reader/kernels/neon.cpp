@@ -2,26 +2,12 @@
 // has: blocks classified 16 bytes at a time, digits converted by widening
 // pairwise adds, four tokens at a time.
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <concepts>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
 #include <arm_neon.h>
 
-#include "reader/kernels/blocks.hpp"
-#include "reader/kernels/dispatch.hpp"
-#include "reader/kernels/inlining.hpp"
+#include <array>
+
 #include "reader/kernels/keep_last_bytes.hpp"
-#include "reader/kernels/word_tricks.hpp"
-#include "reader/token_rules.hpp"
-
-namespace neon_kernel {
-
-#include "reader/kernels/block_loop.inl"
+#include "reader/kernels/kernel_begin.inl"
 
 namespace {
 
@@ -65,9 +51,9 @@ alignas(16) constexpr std::uint16_t hundred_one[8] = {100, 1, 100, 1, 100, 1, 10
 alignas(16) constexpr std::uint32_t ten_thousand_one[4] = {10000, 1, 10000, 1};
 alignas(16) constexpr std::uint16_t ten_thousand_one_16[8] = {10000, 1, 10000, 1, 10000, 1, 10000, 1};
 
-// The sixteen bytes before `end`, less '0'.
-TWO_LARGEST_ALWAYS_INLINE uint8x16_t sixteen_before(const char* end) {
-  return vsubq_u8(vld1q_u8(reinterpret_cast<const std::uint8_t*>(end - 16)), vdupq_n_u8('0'));
+// The sixteen bytes before `token_end`, less '0'.
+TWO_LARGEST_ALWAYS_INLINE uint8x16_t sixteen_before_neon(const char* token_end) {
+  return vsubq_u8(vld1q_u8(reinterpret_cast<const std::uint8_t*>(token_end - 16)), vdupq_n_u8('0'));
 }
 
 // How many of the sixteen bytes (less '0') are digits after the last that is
@@ -75,7 +61,7 @@ TWO_LARGEST_ALWAYS_INLINE uint8x16_t sixteen_before(const char* end) {
 // shift (the way Danila Kutenin gives NEON a movemask: "Porting x86 vector
 // bitmask optimizations to Arm NEON", 2022), the last byte highest, so that
 // the leading zeros count the digits (AArch64's clz gives 64 for none).
-TWO_LARGEST_ALWAYS_INLINE int trailing_digit_count(uint8x16_t from_zero) {
+TWO_LARGEST_ALWAYS_INLINE int trailing_digit_count_neon(uint8x16_t from_zero) {
   const uint8x16_t others = vcgtq_u8(from_zero, vdupq_n_u8(9));
   const uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(others), 4);
   return std::countl_zero(vget_lane_u64(vreinterpret_u64_u8(nibbles), 0)) / 4;
@@ -88,12 +74,110 @@ TWO_LARGEST_ALWAYS_INLINE uint16x8_t digit_pairs(uint8x16_t from_zero, int digit
   return vpaddlq_u8(vmulq_u8(digits, vld1q_u8(ten_one)));
 }
 
+// The tiny batches and the batches of four.
+struct neon_batches {
+  using tiny_lanes = uint8x16_t;
+  using bytes = uint8x16_t;
+  using digit_groups = uint16x8_t;  // pairs of digits, weighted so that adjacent ones add up to fours
+  using eights = uint32x4_t;
+  using lanes = uint32x4_t;
+
+  static constexpr std::size_t tiny_batch_size = 4;
+
+  static TWO_LARGEST_ALWAYS_INLINE tiny_lanes four_before_each(const char* const* token_ends) {
+    std::uint32_t words[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::memcpy(&words[i], token_ends[i] - 4, sizeof words[i]);
+    }
+    return vreinterpretq_u8_u32(vld1q_u32(words));
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE tiny_lanes bytes_before_digits(tiny_lanes bytes) {
+    uint32x4_t before_digits = vreinterpretq_u32_u8(vcgtq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), vdupq_n_u8(9)));
+    before_digits = vorrq_u32(before_digits, vshrq_n_u32(before_digits, 8));
+    return vreinterpretq_u8_u32(vorrq_u32(before_digits, vshrq_n_u32(before_digits, 16)));
+  }
+
+  // Each lane's first byte must be among them, and its last must not.
+  static TWO_LARGEST_ALWAYS_INLINE bool one_to_three_digits_each(tiny_lanes before_digits) {
+    const uint32x4_t misplaced =
+        vandq_u32(veorq_u32(vreinterpretq_u32_u8(before_digits), vdupq_n_u32(0xff)), vdupq_n_u32(0xff0000ff));
+    return vmaxvq_u32(misplaced) == 0;
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE void write_tiny_values(std::int32_t* values, tiny_lanes bytes,
+                                                          tiny_lanes before_digits) {
+    const uint32x4_t before = vreinterpretq_u32_u8(before_digits);
+    const uint32x4_t last_non_digit = vbicq_u32(before, vshrq_n_u32(before, 8));
+    const uint32x4_t minus = vandq_u32(vreinterpretq_u32_u8(vceqq_u8(bytes, vdupq_n_u8('-'))), last_non_digit);
+    const uint32x4_t negative = vtstq_u32(minus, minus);
+    const uint8x16_t digits = vbicq_u8(vsubq_u8(bytes, vdupq_n_u8('0')), before_digits);
+    const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(digits, vld1q_u8(ten_one)));
+    const uint32x4_t magnitudes = vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundred_one)));
+    vst1q_s32(values, vreinterpretq_s32_u32(vsubq_u32(veorq_u32(magnitudes, negative), negative)));
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE bytes sixteen_before(const char* token_end) {
+    return sixteen_before_neon(token_end);
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE int trailing_digit_count(bytes from_zero) {
+    return trailing_digit_count_neon(from_zero);
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE digit_groups group_digits(bytes from_zero, int digit_count) {
+    return vmulq_u16(digit_pairs(from_zero, digit_count), vld1q_u16(hundred_one));
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE bytes minus_before_digits(bytes from_zero, int digit_count) {
+    return vandq_u8(vceqq_u8(from_zero, vdupq_n_u8(static_cast<std::uint8_t>('-' - '0'))),
+                    vld1q_u8(keep_last_bytes + digit_count + 1));
+  }
+
+  // By pairwise adds across the two tokens.
+  static TWO_LARGEST_ALWAYS_INLINE eights two_eights(digit_groups first, digit_groups second) {
+    const uint16x8_t fours = vpaddq_u16(first, second);
+    const uint16x8_t ten_thousands = vld1q_u16(ten_thousand_one_16);
+    return vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(ten_thousands)),
+                      vmull_high_u16(fours, ten_thousands));
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE lanes high_eights(eights ab, eights cd) { return vuzp1q_u32(ab, cd); }
+
+  static TWO_LARGEST_ALWAYS_INLINE lanes low_eights(eights ab, eights cd) { return vuzp2q_u32(ab, cd); }
+
+  static TWO_LARGEST_ALWAYS_INLINE lanes join_eights(lanes high, lanes low) {
+    return vmlaq_n_u32(low, high, 100'000'000U);
+  }
+
+  // Pairwise maxima keep a group's bytes nonzero exactly when they were, so
+  // two rounds leave one 32-bit lane a token.
+  static TWO_LARGEST_ALWAYS_INLINE lanes positive_lanes(bytes a, bytes b, bytes c, bytes d) {
+    return vceqzq_u32(vreinterpretq_u32_u8(vpmaxq_u8(vpmaxq_u8(a, b), vpmaxq_u8(c, d))));
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE lanes lane_max(lanes a, lanes b) { return vmaxq_u32(a, b); }
+
+  static TWO_LARGEST_ALWAYS_INLINE lanes lane_difference(lanes a, lanes b) { return vsubq_u32(a, b); }
+
+  // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
+  // magnitude.
+  static TWO_LARGEST_ALWAYS_INLINE void write_values(std::int32_t* values, lanes magnitudes, lanes positive) {
+    vst1q_s32(values, vreinterpretq_s32_u32(vsubq_u32(positive, veorq_u32(magnitudes, positive))));
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE bool lanes_at_most(lanes values, std::uint32_t limit) {
+    return vmaxvq_u32(values) <= limit;
+  }
+};
+
 struct neon {
   // A byte's class is the AND of two table lookups, by its low and by its
   // high nibble (the way simdjson classifies JSON's bytes: Langdale and
   // Lemire, "Parsing Gigabytes of JSON per Second", 2019): each class bit
   // stands for one set of high nibbles times one set of low ones, so it is
-  // exact. No class at all is a byte of another kind.
+  // exact. No class at all is a byte of another kind; `others` is one bit
+  // for the block.
   static TWO_LARGEST_ALWAYS_INLINE block_classes classify_block(const char* p) {
     const uint8x16_t by_low = vld1q_u8(class_of_low_nibble.data());
     const uint8x16_t by_high = vld1q_u8(class_of_high_nibble.data());
@@ -111,127 +195,32 @@ struct neon {
     return {gather_bits(spaces), gather_bits(signs), static_cast<std::uint64_t>(vminvq_u8(least_class) == 0)};
   }
 
-  static TWO_LARGEST_ALWAYS_INLINE int trailing_digits(const char* end) {
-    return trailing_digit_count(sixteen_before(end));
+  // AArch64's rbit and clz.
+  static TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
+    return std::countr_zero(bits);
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
+                                                         const char** token_ends) {
+    write_bit_positions<neon>(ends, count, block, token_ends);
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE int trailing_digits(const char* token_end) {
+    return trailing_digit_count_neon(sixteen_before_neon(token_end));
   }
 
   // The pairs multiplied by their weights and summed pairwise into fours and
   // the two eights, whose products never leave their lanes.
-  static TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* end, int digit_count) {
-    const uint16x8_t pairs = digit_pairs(sixteen_before(end), digit_count);
+  static TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* token_end, int digit_count) {
+    const uint16x8_t pairs = digit_pairs(sixteen_before_neon(token_end), digit_count);
     const uint32x4_t fours = vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundred_one)));
     const uint64x2_t eights = vpaddlq_u32(vmulq_u32(fours, vld1q_u32(ten_thousand_one)));
     return vgetq_lane_u64(eights, 0) * 100'000'000U + vgetq_lane_u64(eights, 1);
   }
 
-  // Four tiny tokens at once, one in each 32-bit lane: the four bytes before
-  // each end hold its digits after the last byte that is not a digit, which
-  // the block checks have shown to be its sign or a blank. False, with
-  // nothing written, unless each token has one to three digits.
-  static TWO_LARGEST_ALWAYS_INLINE bool convert_four_tiny(const char* const* ends, std::int32_t* values) {
-    std::uint32_t words[4];
-    for (int i = 0; i < 4; ++i) {
-      std::memcpy(&words[i], ends[i] - 4, sizeof words[i]);
-    }
-    const uint8x16_t bytes = vreinterpretq_u8_u32(vld1q_u32(words));
-    const uint8x16_t from_zero = vsubq_u8(bytes, vdupq_n_u8('0'));
-    // Each lane: the bytes up to its last non-digit; its first byte must be
-    // one of them, and its last must not.
-    uint32x4_t before_digits = vreinterpretq_u32_u8(vcgtq_u8(from_zero, vdupq_n_u8(9)));
-    before_digits = vorrq_u32(before_digits, vshrq_n_u32(before_digits, 8));
-    before_digits = vorrq_u32(before_digits, vshrq_n_u32(before_digits, 16));
-    const uint32x4_t misplaced = vandq_u32(veorq_u32(before_digits, vdupq_n_u32(0xff)), vdupq_n_u32(0xff0000ff));
-    if (vmaxvq_u32(misplaced) != 0) {
-      return false;
-    }
-    const uint32x4_t last_non_digit = vbicq_u32(before_digits, vshrq_n_u32(before_digits, 8));
-    const uint32x4_t minus = vandq_u32(vreinterpretq_u32_u8(vceqq_u8(bytes, vdupq_n_u8('-'))), last_non_digit);
-    const uint32x4_t negative = vtstq_u32(minus, minus);
-    const uint8x16_t digits = vbicq_u8(from_zero, vreinterpretq_u8_u32(before_digits));
-    const uint16x8_t pairs = vpaddlq_u8(vmulq_u8(digits, vld1q_u8(ten_one)));
-    const uint32x4_t magnitudes = vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundred_one)));
-    const uint32x4_t signed_values = vsubq_u32(veorq_u32(magnitudes, negative), negative);
-    vst1q_s32(values, vreinterpretq_s32_u32(signed_values));
-    return true;
-  }
+  using tiny_batches = neon_batches;
+  using batches = batches_of_four<neon_batches>;
 
-  // What a pass's batches leave to check once at its end: a bit for each
-  // digit count met, and, by lanes, the largest digits before each token's
-  // last eight and the largest magnitude plus one where positive.
-  struct batch_checks {
-    std::uint32_t digit_counts;
-    uint32x4_t highest_eights;
-    uint32x4_t farthest;
-  };
-
-  // Whether every token of the batches had one to fifteen digits and a
-  // value that fits.
-  static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
-    return batch_digit_counts_taken(checks.digit_counts) &&
-           vmaxvq_u32(checks.highest_eights) <= most_before_last_eight_digits &&
-           vmaxvq_u32(checks.farthest) <= most_magnitude_plus_positive;
-  }
-
-  // What a batch needs of one token: its pairs of digits, weighted so that
-  // adjacent ones add up to its fours, and its minus.
-  struct token_parts {
-    uint16x8_t weighted_pairs;
-    uint8x16_t minus;
-  };
-
-  // The parts of the token that ends at `end`; its minus is among the bytes
-  // (less '0') that are '-' the last digit_count and the one before them,
-  // where the block checks have left only a sign or a blank.
-  static TWO_LARGEST_ALWAYS_INLINE token_parts parts_of(const char* end, batch_checks& checks) {
-    const uint8x16_t from_zero = sixteen_before(end);
-    const int digit_count = trailing_digit_count(from_zero);
-    checks.digit_counts |= digit_count_bit(digit_count);
-    const uint8x16_t minus = vandq_u8(vceqq_u8(from_zero, vdupq_n_u8(static_cast<std::uint8_t>('-' - '0'))),
-                                      vld1q_u8(keep_last_bytes + digit_count + 1));
-    return {vmulq_u16(digit_pairs(from_zero, digit_count), vld1q_u16(hundred_one)), minus};
-  }
-
-  // Two tokens' eights: the first token's first eight digits, then its last
-  // eight, then the second's, by pairwise adds across the two.
-  static TWO_LARGEST_ALWAYS_INLINE uint32x4_t two_eights(const token_parts& first, const token_parts& second) {
-    const uint16x8_t fours = vpaddq_u16(first.weighted_pairs, second.weighted_pairs);
-    const uint16x8_t ten_thousands = vld1q_u16(ten_thousand_one_16);
-    return vpaddq_u32(vmull_u16(vget_low_u16(fours), vget_low_u16(ten_thousands)),
-                      vmull_high_u16(fours, ten_thousands));
-  }
-
-  // The tokens of a batch, read by the block loop's template (which
-  // cppcheck does not follow).
-  // cppcheck-suppress unusedStructMember
-  static constexpr int batch_size = 4;
-
-  // Four tokens at once, from their ends alone, without a branch on what
-  // they hold: their eights in 32-bit lanes, one token a lane, joined by a
-  // 32-bit multiply-add that is exact for what all_batches_taken accepts;
-  // what they need to be right goes into `checks`.
-  static TWO_LARGEST_ALWAYS_INLINE void convert_batch(const char* const* ends, std::int32_t* values,
-                                                      batch_checks& checks) {
-    const token_parts a = parts_of(ends[0], checks);
-    const token_parts b = parts_of(ends[1], checks);
-    const token_parts c = parts_of(ends[2], checks);
-    const token_parts d = parts_of(ends[3], checks);
-    const uint32x4_t ab_eights = two_eights(a, b);
-    const uint32x4_t cd_eights = two_eights(c, d);
-    const uint32x4_t high_eights = vuzp1q_u32(ab_eights, cd_eights);
-    const uint32x4_t magnitudes = vmlaq_n_u32(vuzp2q_u32(ab_eights, cd_eights), high_eights, 100'000'000U);
-    // Each token's minus mask holds one 0xff at most: pairwise maxima keep a
-    // group's bytes nonzero exactly when they were, so two rounds leave one
-    // 32-bit lane a token.
-    const uint8x16_t minus = vpmaxq_u8(vpmaxq_u8(a.minus, b.minus), vpmaxq_u8(c.minus, d.minus));
-    const uint32x4_t positive = vceqzq_u32(vreinterpretq_u32_u8(minus));
-    checks.highest_eights = vmaxq_u32(checks.highest_eights, high_eights);
-    checks.farthest = vmaxq_u32(checks.farthest, vsubq_u32(magnitudes, positive));
-    // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
-    // magnitude.
-    vst1q_s32(values, vreinterpretq_s32_u32(vsubq_u32(positive, veorq_u32(magnitudes, positive))));
-  }
-
-  // The pass by convert_tiny_fours_then_batches.
   // PERF NOTES (instructions an item on random, under qemu)
   // - Two tokens share the multiplies from their fours on: vpaddq adds
   //   across both vectors, so that one umull pair and one addp make both
@@ -240,16 +229,14 @@ struct neon {
   //   minus masks by pairwise maxima and their digit counts by one bit set a
   //   token, against two joined in 64-bit lanes and signed in scalar code:
   //   58.5 against 65.9.
-  static TWO_LARGEST_ALWAYS_INLINE int convert_tokens(const found_tokens& tokens, std::int32_t* values) {
-    return convert_tiny_fours_then_batches<neon>(tokens, values);
+  static TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens(found_tokens tokens, std::int32_t* values) {
+    return convert_in_batches<neon>(tokens, values);
   }
 };
+static_assert(batch_kernel<neon>);
 
 }  // namespace
 
-std::size_t read_whole_tokens(const char* buffer, std::size_t& begin, std::size_t end, std::int32_t* values,
-                              std::size_t k, std::size_t count) {
-  return read_tokens_in_blocks<neon>(buffer, begin, end, values, k, count);
-}
+read_whole_tokens_function* const neon_kernel::read_whole_tokens = read_tokens_in_blocks<neon>;
 
-}  // namespace neon_kernel
+#include "reader/kernels/kernel_end.inl"

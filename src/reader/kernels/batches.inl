@@ -1,0 +1,242 @@
+// The block loop's batches: convert_tokens for a kernel with a vector unit,
+// written once over what each unit supplies, its `tiny_batches` (a
+// tiny_batch_unit) and its `batches` (a batch_unit), the latter for most
+// units the loop's batches_of_four over the unit's four_token_unit
+// primitives. kernel_begin.inl includes it after block_loop.inl, inside the
+// kernel's region.
+//
+// A pass's tokens go in two kinds of batch, each converted without a branch
+// on what it holds:
+// - tiny batches, while a pass's tokens are tiny, one to three digits (the
+//   four bytes before a token's end hold them and the sign or blank before
+//   them): tiny_batch_size tokens a 32-bit lane each, which a batch takes,
+//   or leaves with nothing written for the next kind;
+// - batches for the rest, any token of one to fifteen digits, from the
+//   sixteen bytes before its end. In a batch of four, its digits go in
+//   fours, the fours are joined into eights and the eights into its value
+//   in a 32-bit lane, exact while the digits before the last eight are at
+//   most 21, as in every 32-bit value. What the tokens need to be right
+//   (their digit counts, the digits before their last eight, their
+//   magnitudes) goes into the pass's batch_checks, tested once for all of
+//   it.
+// A pass whose checks fail is converted again by the careful pass, a token
+// at a time, which stops at the first token the fast path does not take.
+
+namespace {
+
+template <class unit>
+concept tiny_batch_unit = requires(const char* const* token_ends, std::int32_t* values,
+                                   typename unit::tiny_lanes lanes) {
+  // How many tokens a tiny batch converts.
+  { unit::tiny_batch_size } -> std::convertible_to<std::size_t>;
+  // The four bytes before each of the tiny_batch_size token_ends, one a
+  // 32-bit lane.
+  { unit::four_before_each(token_ends) } -> std::same_as<typename unit::tiny_lanes>;
+  // All ones in each lane's bytes up to its last that is not a digit.
+  { unit::bytes_before_digits(lanes) } -> std::same_as<typename unit::tiny_lanes>;
+  // Whether each lane of those ends on a digit and has a byte before its
+  // digits: one to three of them.
+  { unit::one_to_three_digits_each(lanes) } -> std::same_as<bool>;
+  // Writes each lane's value: its bytes after bytes_before_digits as
+  // digits, negative where the byte before them is '-'.
+  { unit::write_tiny_values(values, lanes, lanes) } -> std::same_as<void>;
+};
+
+template <class unit>
+concept four_token_unit = requires(std::int32_t* values, const char* token_end, typename unit::bytes bytes,
+                                   int digit_count, typename unit::digit_groups digits, typename unit::eights eights,
+                                   typename unit::lanes lanes, std::uint32_t limit) {
+  // The sixteen bytes before `token_end`, less '0'.
+  { unit::sixteen_before(token_end) } -> std::same_as<typename unit::bytes>;
+  // How many of them are digits after the last that is not: 0 to 16.
+  { unit::trailing_digit_count(bytes) } -> std::same_as<int>;
+  // The last digit_count of them, grouped as two_eights takes them.
+  { unit::group_digits(bytes, digit_count) } -> std::same_as<typename unit::digit_groups>;
+  // Nonzero bytes where the byte just before the last digit_count is '-'.
+  { unit::minus_before_digits(bytes, digit_count) } -> std::same_as<typename unit::bytes>;
+  // Two tokens' digits as eights: the first token's first eight digits,
+  // then its last eight, then the second's.
+  { unit::two_eights(digits, digits) } -> std::same_as<typename unit::eights>;
+  // Of the eights of tokens a, b and of c, d: the first eights of each
+  // (high) and the last (low), a 32-bit lane a token, in order.
+  { unit::high_eights(eights, eights) } -> std::same_as<typename unit::lanes>;
+  { unit::low_eights(eights, eights) } -> std::same_as<typename unit::lanes>;
+  // high times 10^8 plus low, in 32 bits.
+  { unit::join_eights(lanes, lanes) } -> std::same_as<typename unit::lanes>;
+  // All ones in the lane of each of four tokens whose minus_before_digits
+  // has no nonzero byte (each has one at most).
+  { unit::positive_lanes(bytes, bytes, bytes, bytes) } -> std::same_as<typename unit::lanes>;
+  // The lane-wise unsigned maximum, and the lane-wise difference.
+  { unit::lane_max(lanes, lanes) } -> std::same_as<typename unit::lanes>;
+  { unit::lane_difference(lanes, lanes) } -> std::same_as<typename unit::lanes>;
+  // Writes each magnitude, negated where its positive lane is clear.
+  { unit::write_values(values, lanes, lanes) } -> std::same_as<void>;
+  // Whether every lane is at most `limit`, unsigned.
+  { unit::lanes_at_most(lanes, limit) } -> std::same_as<bool>;
+};
+
+// The batches for the rest: a batch_size tokens at a time, from their ends
+// alone, with no branch on what they hold; what they need to be right goes
+// into the pass's batch_checks (value-initialised before the first batch),
+// tested once for all of it.
+template <class unit>
+concept batch_unit = requires(const char* const* token_ends, std::int32_t* values, typename unit::batch_checks& checks,
+                              const typename unit::batch_checks& checked) {
+  { unit::batch_size } -> std::convertible_to<std::size_t>;
+  // Writes the values of the batch_size tokens that end at token_ends.
+  { unit::convert_batch(token_ends, values, checks) } -> std::same_as<void>;
+  // Whether every token of the batches had one to fifteen digits and a
+  // value that fits (fits_int32).
+  { unit::all_batches_taken(checked) } -> std::same_as<bool>;
+};
+
+// What convert_in_batches calls beside the block loop's hooks: the kernel's
+// tiny batches and its batches for the rest.
+template <class kernel>
+concept batch_kernel =
+    block_loop_kernel<kernel> && tiny_batch_unit<typename kernel::tiny_batches> && batch_unit<typename kernel::batches>;
+
+// Converts tiny_batch_size tiny tokens at once; false, with nothing
+// written, unless each has one to three digits.
+template <tiny_batch_unit unit>
+TWO_LARGEST_ALWAYS_INLINE bool convert_tiny_batch(const char* const* token_ends, std::int32_t* values) {
+  const typename unit::tiny_lanes bytes = unit::four_before_each(token_ends);
+  const typename unit::tiny_lanes before_digits = unit::bytes_before_digits(bytes);
+  if (!unit::one_to_three_digits_each(before_digits)) {
+    return false;
+  }
+  unit::write_tiny_values(values, bytes, before_digits);
+  return true;
+}
+
+// The digit counts a batch meets, kept as a bit each: none (a sign alone)
+// and sixteen (sixteen or more) it does not take.
+constexpr std::uint32_t digit_count_bit(int digit_count) { return std::uint32_t{1} << digit_count; }
+
+// What a pass's batches of four leave to check once at its end: a bit for
+// each digit count met, and, by lanes, the largest digits before each
+// token's last eight and the largest magnitude plus one where positive.
+// Value-initialised before the first batch.
+template <four_token_unit unit>
+struct four_token_checks {
+  std::uint32_t digit_counts;
+  typename unit::lanes highest_eights;
+  typename unit::lanes farthest;
+};
+
+// Whether every token of the batches had one to fifteen digits and a value
+// that fits (fits_int32, for magnitudes so joined).
+template <four_token_unit unit>
+TWO_LARGEST_ALWAYS_INLINE bool all_fours_taken(const four_token_checks<unit>& checks) {
+  return (checks.digit_counts & (digit_count_bit(0) | digit_count_bit(16))) == 0 &&
+         unit::lanes_at_most(checks.highest_eights, most_before_last_eight_digits) &&
+         unit::lanes_at_most(checks.farthest, most_magnitude_plus_positive);
+}
+
+// What a batch of four needs of one token: its digits, grouped, and its
+// minus.
+template <four_token_unit unit>
+struct token_parts {
+  typename unit::digit_groups digits;
+  typename unit::bytes minus;
+};
+
+// The parts of the token that ends at `token_end`; its digit count goes into
+// `checks`.
+template <four_token_unit unit>
+TWO_LARGEST_ALWAYS_INLINE token_parts<unit> parts_of(const char* token_end, four_token_checks<unit>& checks) {
+  const typename unit::bytes from_zero = unit::sixteen_before(token_end);
+  const int digit_count = unit::trailing_digit_count(from_zero);
+  checks.digit_counts |= digit_count_bit(digit_count);
+  return {unit::group_digits(from_zero, digit_count), unit::minus_before_digits(from_zero, digit_count)};
+}
+
+// Four tokens at once, from their ends alone; what they need to be right
+// goes into `checks`.
+template <four_token_unit unit>
+TWO_LARGEST_ALWAYS_INLINE void convert_batch_of_four(const char* const* token_ends, std::int32_t* values,
+                                                     four_token_checks<unit>& checks) {
+  const token_parts<unit> a = parts_of(token_ends[0], checks);
+  const token_parts<unit> b = parts_of(token_ends[1], checks);
+  const token_parts<unit> c = parts_of(token_ends[2], checks);
+  const token_parts<unit> d = parts_of(token_ends[3], checks);
+  const typename unit::eights ab = unit::two_eights(a.digits, b.digits);
+  const typename unit::eights cd = unit::two_eights(c.digits, d.digits);
+  const typename unit::lanes high = unit::high_eights(ab, cd);
+  const typename unit::lanes magnitudes = unit::join_eights(high, unit::low_eights(ab, cd));
+  const typename unit::lanes positive = unit::positive_lanes(a.minus, b.minus, c.minus, d.minus);
+  checks.highest_eights = unit::lane_max(checks.highest_eights, high);
+  // All ones is -1: the magnitude plus one where positive.
+  checks.farthest = unit::lane_max(checks.farthest, unit::lane_difference(magnitudes, positive));
+  unit::write_values(values, magnitudes, positive);
+}
+
+// The batches of a unit that converts four tokens at once by the steps of
+// convert_batch_of_four.
+template <four_token_unit unit>
+struct batches_of_four {
+  static constexpr std::size_t batch_size = 4;
+  using batch_checks = four_token_checks<unit>;
+
+  static TWO_LARGEST_ALWAYS_INLINE void convert_batch(const char* const* token_ends, std::int32_t* values,
+                                                      batch_checks& checks) {
+    convert_batch_of_four(token_ends, values, checks);
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
+    return all_fours_taken(checks);
+  }
+};
+
+// convert_tokens by batches: tiny batches while a pass's tokens are tiny,
+// the kernel's batches for the rest, and the careful pass if a check
+// failed.
+//
+// PERF NOTES
+// - The kind is chosen once a pass, from its bytes a token, not per batch:
+//   per group of four the test cost more than it saved on random.
+// - The tokens left over, fewer than a batch, are converted as a whole
+//   batch, the last of them repeated, rather than by a path of their own.
+// - The batches counted down, not a cursor compared with the end
+//   (nor an index into the ends): 60.4 instructions an item against 61.4
+//   on random with the SSE4 kernel.
+template <batch_kernel kernel>
+TWO_LARGEST_ALWAYS_INLINE std::size_t convert_in_batches(found_tokens tokens, std::int32_t* values) {
+  using tiny = typename kernel::tiny_batches;
+  using batches = typename kernel::batches;
+  constexpr std::size_t tiny_batch = tiny::tiny_batch_size;
+  constexpr std::size_t batch = batches::batch_size;
+  const char* const* const ends_end = tokens.data() + tokens.size();
+  const char* const* next_end = tokens.data();
+  std::int32_t* next_value = values;
+  const auto ends_left = [&] { return static_cast<std::size_t>(ends_end - next_end); };
+  // A pass whose tokens average five bytes or fewer holds tiny ones, mostly.
+  if (tokens.size() >= tiny_batch &&
+      (tokens.back() - tokens.front()) / static_cast<std::ptrdiff_t>(tokens.size() - 1) <= 5) {
+    while (ends_left() >= tiny_batch && convert_tiny_batch<tiny>(next_end, next_value)) {
+      next_end += tiny_batch;
+      next_value += tiny_batch;
+    }
+  }
+  typename batches::batch_checks checks{};
+  for (std::size_t left = ends_left() / batch; left > 0; --left) {
+    batches::convert_batch(next_end, next_value, checks);
+    next_end += batch;
+    next_value += batch;
+  }
+  if (const std::size_t last = ends_left(); last != 0) {
+    const char* last_ends[batch];
+    std::int32_t last_values[batch];
+    for (std::size_t i = 0; i < batch; ++i) {
+      last_ends[i] = next_end[std::min(i, last - 1)];
+    }
+    batches::convert_batch(last_ends, last_values, checks);
+    std::copy_n(last_values, last, next_value);
+  }
+  if (!batches::all_batches_taken(checks)) {
+    return convert_tokens_singly<kernel>(tokens, values);
+  }
+  return tokens.size();
+}
+
+}  // namespace

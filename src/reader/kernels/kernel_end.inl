@@ -1,0 +1,6 @@
+// Closes the region that kernel_begin.inl opened.
+
+#if defined(TWO_LARGEST_KERNEL_UNITS)
+TWO_LARGEST_END_TARGET_REGION
+#undef TWO_LARGEST_KERNEL_UNITS
+#endif

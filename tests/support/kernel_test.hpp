@@ -1,0 +1,79 @@
+#ifndef TWO_LARGEST_TESTS_SUPPORT_KERNEL_TEST_HPP
+#define TWO_LARGEST_TESTS_SUPPORT_KERNEL_TEST_HPP
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <ostream>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reader/kernels/dispatch.hpp"
+
+// A test of the reader's kernels, run once for each kernel this build
+// compiles (the first parameter) and each value of the `more` parameters. A
+// kernel that this CPU cannot run is reported as skipped, with what it
+// needs, so that the log shows what went untested.
+template <class... more>
+class kernel_test : public testing::TestWithParam<std::tuple<const reader_kernel*, more...>> {
+ protected:
+  void SetUp() override {
+    if (!kernel().cpu_runs_it()) {
+      GTEST_SKIP() << "this CPU cannot run the " << kernel().name << " kernel, which needs " << kernel().cpu_needs;
+    }
+  }
+
+  const reader_kernel& kernel() const { return *std::get<0>(this->GetParam()); }
+};
+
+// For GoogleTest's messages: a kernel by its name.
+inline void PrintTo(const reader_kernel* kernel, std::ostream* out) { *out << kernel->name << " kernel"; }
+
+// Every kernel this build compiles, as the first parameter of a kernel_test.
+inline auto every_compiled_kernel() {
+  static const std::vector<const reader_kernel*> kernels = [] {
+    std::vector<const reader_kernel*> all;
+    std::ranges::transform(compiled_kernels(), std::back_inserter(all),
+                           [](const reader_kernel& kernel) { return &kernel; });
+    return all;
+  }();
+  return testing::ValuesIn(kernels);
+}
+
+// Names each run of a kernel_test by its kernel ("avx2"), after its index
+// where the test has more parameters.
+struct kernel_test_name {
+  template <class parameters>
+  std::string operator()(const testing::TestParamInfo<parameters>& info) const {
+    const std::string kernel = std::get<0>(info.param)->name;
+    return std::tuple_size_v<parameters> == 1 ? kernel : std::to_string(info.index) + "_" + kernel;
+  }
+};
+
+// Tokens in a buffer as a kernel takes them: after the lead-in that the
+// block loop needs (it starts only 32 bytes into a buffer), and before
+// enough blanks that every token lies in a whole block.
+struct kernel_buffer {
+  std::string bytes;
+  std::size_t tokens_offset;
+};
+
+inline kernel_buffer kernel_buffer_of(const std::string& tokens, char blank = ' ') {
+  constexpr std::size_t lead_in = 32;
+  constexpr std::size_t tail = 200;
+  return {std::string(lead_in, blank) + tokens + std::string(tail, blank), lead_in};
+}
+
+// What `kernel` reads of `buffer` in one call, from its tokens on, into
+// `values`.
+inline read_progress read_kernel_buffer(const reader_kernel& kernel, const kernel_buffer& buffer,
+                                        std::span<std::int32_t> values) {
+  return kernel.read_whole_tokens(buffer.bytes, values, {buffer.tokens_offset, 0});
+}
+
+#endif
