@@ -12,20 +12,6 @@
 
 namespace {
 
-// Whether this build runs under AddressSanitizer, whose shadow memory and
-// allocator limits the memory tests must allow for.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool under_address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool under_address_sanitizer = true;
-#else
-constexpr bool under_address_sanitizer = false;
-#endif
-#else
-constexpr bool under_address_sanitizer = false;
-#endif
-
 TEST(program, writes_the_example_dialogue_exactly_and_ignores_arguments) {
   const child_result run = run_two_largest(example_input, {.arguments = {"--help", "x"}});
   EXPECT_EQ(run.out, example_dialogue);

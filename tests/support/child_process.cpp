@@ -75,7 +75,9 @@ int wait_with_deadline(pid_t pid, long& peak_rss_kib) {
     const rlimit limit{options.address_space_limit, options.address_space_limit};
     setrlimit(RLIMIT_AS, &limit);
   }
-  std::vector<std::string> command = program_command();
+  std::vector<std::string> command = options.emulator;
+  const std::vector<std::string> program = program_command();
+  command.insert(command.end(), program.begin(), program.end());
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   exec_command(command);
 }

@@ -12,6 +12,21 @@ std::vector<std::string> program_command();
 // or a peak RSS measures the emulator rather than the program.
 bool program_under_emulator();
 
+// Whether this build runs under AddressSanitizer, whose shadow memory and
+// allocator limits the memory tests must allow for, and which no emulator
+// runs.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool under_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool under_address_sanitizer = true;
+#else
+inline constexpr bool under_address_sanitizer = false;
+#endif
+#else
+inline constexpr bool under_address_sanitizer = false;
+#endif
+
 // The program's command line as a shell would take it, each word quoted.
 std::string program_command_for_shell();
 
