@@ -1,14 +1,22 @@
-# two_largest_target_defaults(TARGET): the project's C++ standard and its one
-# warning list for each compiler, PRIVATE to a target of the project's own,
-# so that neither reaches anything built beside it (GoogleTest, a user's
-# project). Warnings become errors only where a preset sets
+# two_largest::defaults: the project's C++ standard and its one warning list
+# for each compiler, and the sanitizers where TWO_LARGEST_SANITIZE asks for
+# them. Each of the project's own targets links it PRIVATE, so that none of
+# it reaches anything built beside them (GoogleTest, a user's project).
+# Warnings become errors only where a preset sets
 # CMAKE_COMPILE_WARNING_AS_ERROR, which CI's runs do.
-function(two_largest_target_defaults target)
-  target_compile_features(${target} PRIVATE cxx_std_20)
-  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
-  if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /permissive- /Zc:__cplusplus /Zc:preprocessor /utf-8)
-  else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
-  endif()
-endfunction()
+set(CMAKE_CXX_EXTENSIONS OFF)
+add_library(two_largest_defaults INTERFACE)
+add_library(two_largest::defaults ALIAS two_largest_defaults)
+target_compile_features(two_largest_defaults INTERFACE cxx_std_20)
+if(MSVC)
+  target_compile_options(two_largest_defaults INTERFACE /W4 /permissive- /Zc:__cplusplus /Zc:preprocessor /utf-8)
+else()
+  target_compile_options(two_largest_defaults INTERFACE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
+endif()
+
+option(TWO_LARGEST_SANITIZE "Build under AddressSanitizer and UndefinedBehaviorSanitizer, stopping at the first error" OFF)
+if(TWO_LARGEST_SANITIZE)
+  set(sanitizers -fsanitize=address,undefined)
+  target_compile_options(two_largest_defaults INTERFACE ${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(two_largest_defaults INTERFACE ${sanitizers})
+endif()
