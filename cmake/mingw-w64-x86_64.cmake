@@ -13,3 +13,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# GCC for Windows keeps the stack 16-byte aligned and cannot align the 32-
+# and 64-byte slots that AVX2 and AVX-512 code spills vectors to (GCC bug
+# 54412): the assembler writes every aligned vector move as an unaligned
+# one, as fast where the address is aligned, and never a fault where it is
+# not.
+set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")

@@ -47,12 +47,21 @@ constexpr cpu_feature osxsave{1, ecx, 27};  // the system lets XGETBV tell what 
 constexpr cpu_feature bmi1{7, ebx, 3};
 constexpr cpu_feature avx2{7, ebx, 5};
 constexpr cpu_feature bmi2{7, ebx, 8};
+constexpr cpu_feature avx512f{7, ebx, 16};
+constexpr cpu_feature avx512cd{7, ebx, 28};
+constexpr cpu_feature avx512bw{7, ebx, 30};
+constexpr cpu_feature avx512vl{7, ebx, 31};
+constexpr cpu_feature avx512vbmi2{7, ecx, 6};
 constexpr cpu_feature lzcnt{0x80000001, ecx, 5};
 
 // The register state the system saves on a switch (XCR0): SSE's XMM
-// registers and AVX's upper halves of the YMM ones.
+// registers, AVX's upper halves of the YMM ones, and AVX-512's mask
+// registers, upper halves of the ZMM registers and ZMM16 to ZMM31.
 constexpr std::uint64_t xmm_state = std::uint64_t{1} << 1;
 constexpr std::uint64_t ymm_state = std::uint64_t{1} << 2;
+constexpr std::uint64_t opmask_state = std::uint64_t{1} << 5;
+constexpr std::uint64_t zmm_upper_state = std::uint64_t{1} << 6;
+constexpr std::uint64_t zmm_high_state = std::uint64_t{1} << 7;
 
 // EAX to EDX of CPUID `leaf` (subleaf 0); all zeros where the CPU has no
 // such leaf.
@@ -103,6 +112,10 @@ bool system_saves(std::uint64_t states) {
          system_saves(xmm_state | ymm_state);
 }
 
+[[maybe_unused]] bool cpu_has_avx512() {
+  return cpu_has_avx2_and_bmi() && cpu_has(avx512f) && cpu_has(avx512bw) && cpu_has(avx512vl) && cpu_has(avx512cd) &&
+         cpu_has(avx512vbmi2) && system_saves(xmm_state | ymm_state | opmask_state | zmm_upper_state | zmm_high_state);
+}
 
 #endif
 
@@ -121,6 +134,10 @@ std::span<const reader_kernel> compiled_kernels() {
 #if defined(TWO_LARGEST_AVX2_KERNEL)
     {"avx2", "AVX2, BMI1, BMI2, LZCNT, POPCNT and the system's YMM state", avx2_kernel::read_whole_tokens,
      cpu_has_avx2_and_bmi},
+#endif
+#if defined(TWO_LARGEST_AVX512_KERNEL)
+    {"avx512", "AVX-512 F, BW, VL, CD and VBMI2, what the AVX2 kernel needs, and the system's ZMM and mask state",
+     avx512_kernel::read_whole_tokens, cpu_has_avx512},
 #endif
 #if defined(TWO_LARGEST_NEON_KERNEL)
     {"neon", "nothing", neon_kernel::read_whole_tokens, every_cpu},

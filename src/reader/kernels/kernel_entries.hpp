@@ -16,6 +16,9 @@ extern read_whole_tokens_function* const read_whole_tokens;
 namespace avx2_kernel {
 extern read_whole_tokens_function* const read_whole_tokens;
 }
+namespace avx512_kernel {
+extern read_whole_tokens_function* const read_whole_tokens;
+}
 namespace neon_kernel {
 extern read_whole_tokens_function* const read_whole_tokens;
 }

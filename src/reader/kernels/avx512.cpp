@@ -1,0 +1,220 @@
+// The fast path with AVX-512 (F, BW, VL, CD and VBMI2), which Intel's Xeon
+// CPUs have had since Ice Lake (2021), some of its others too (Ice Lake to
+// Rocket Lake), and AMD's CPUs since Zen 4 (2022): blocks classified 64
+// bytes at once into mask registers, their token ends written by compress,
+// tiny tokens converted sixteen at a time and the others eight at a time,
+// their digits counted by leading-zero counts.
+
+// GCC 12 takes the undefined vectors that its own AVX-512 intrinsics start
+// from for values that may be used uninitialised (its bug 105593, mended in
+// GCC 13); the warning names its headers, not this code.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <immintrin.h>
+
+#include <array>
+
+#include "reader/kernels/keep_last_bytes.hpp"
+
+#define TWO_LARGEST_KERNEL_UNITS "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi2,bmi,bmi2,lzcnt,popcnt"
+#include "reader/kernels/kernel_begin.inl"
+#include "reader/kernels/x86_batches.inl"
+
+namespace {
+
+// 64 bytes, byte i holding i times `step`, counted again from 0 every
+// `period` bytes.
+constexpr std::array<std::uint8_t, 64> steps_of(std::size_t step, std::size_t period) {
+  std::array<std::uint8_t, 64> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(step * (i % period));
+  }
+  return bytes;
+}
+
+// The offsets of a block's bytes, for compress.
+alignas(64) constexpr std::array<std::uint8_t, 64> byte_offsets = steps_of(1, 64);
+
+// The bytes of a block that look themselves up in `table`, a bit each.
+TWO_LARGEST_ALWAYS_INLINE __mmask64 found_in(const std::uint8_t* table, __m512i bytes) {
+  const __m512i lookup = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+  return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(lookup, bytes), bytes);
+}
+
+// How the AVX-512 kernel classifies blocks and writes their ends.
+struct avx512_blocks {
+  // `others` a bit a byte.
+  static TWO_LARGEST_ALWAYS_INLINE block_classes classify_block(const char* p) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const std::uint64_t spaces = found_in(blank_of_nibble, bytes);
+    const std::uint64_t signs = found_in(sign_of_nibble, bytes);
+    const std::uint64_t digits =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+    return {spaces, signs, ~(spaces | signs | digits)};
+  }
+
+  // The ends' offsets by one compress, then widened to pointers eight at a
+  // time, in registers: a compress stored and loaded back a few bytes at a
+  // time stalls on the store. Eight are written whatever the count, as the
+  // loop's own way does, and more only where a block holds more.
+  static TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
+                                                         const char** token_ends) {
+    __m512i offsets = _mm512_maskz_compress_epi8(ends, _mm512_load_si512(byte_offsets.data()));
+    write_eight_ends(offsets, block, token_ends);
+    for (std::size_t done = 8; done < count; done += 8) {
+      offsets = _mm512_alignr_epi64(offsets, offsets, 1);
+      write_eight_ends(offsets, block, token_ends + done);
+    }
+  }
+
+  // `block` plus each of the eight offsets (bytes) at the bottom of
+  // `offsets`.
+  static TWO_LARGEST_ALWAYS_INLINE void write_eight_ends(__m512i offsets, const char* block, const char** token_ends) {
+    const __m128i eight = _mm512_castsi512_si128(offsets);
+    if constexpr (sizeof(const char*) == 8) {
+      const __m512i base = _mm512_set1_epi64(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(block)));
+      _mm512_storeu_si512(token_ends, _mm512_add_epi64(base, _mm512_cvtepu8_epi64(eight)));
+    } else {
+      const __m256i base = _mm256_set1_epi32(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(block)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(token_ends), _mm256_add_epi32(base, _mm256_cvtepu8_epi32(eight)));
+    }
+  }
+};
+
+// Eight times the byte's index in its 16-byte lane.
+alignas(64) constexpr std::array<std::uint8_t, 64> eight_times_index = steps_of(8, 16);
+
+// What a batch needs of the four tokens of a vector, a 16-byte lane each:
+// their digits, the bytes before them cleared, and each lane filled with the
+// byte just before its digits.
+struct four_token_lanes {
+  __m512i digits;
+  __m512i byte_before_digits;
+};
+
+// Batches of eight: two vectors of four tokens, joined in 64-bit lanes,
+// which hold any magnitude of up to fifteen digits exactly.
+//
+// PERF NOTES (on this project's AMD EPYC (Zen 5) machine: the kernel alone
+// by reader_benchmark, 10^6 random values, the read of the file included;
+// instructions an item of the whole program by bench/step_instructions.sh)
+// - The kernel takes 0.72 to 0.80 of the AVX2 kernel's time, about 0.75
+//   cycle a byte against 1.0: 22 instructions an item against 43 on
+//   random, 24 against 46 zero-padded, 11 against 19 on values from 0 to
+//   999.
+// - Its blocks cost little: with no conversion at all the kernel takes
+//   0.43 of its time, most of that the read. The batches are the rest: 70
+//   instructions a batch of eight, about 28 cycles with the input in the
+//   first-level cache. The digit count's chain is a quarter of that: without
+//   the low half's count (wrong past eight digits) a batch takes 0.76 of the
+//   time.
+// - Tried and left:
+//   - the digits counted in general registers, on lanes reversed so that
+//     the count is a lowest set bit (a sentinel bit a lane, the sign by
+//     pext): 1.08 of the time in cache, 0.87 from memory;
+//   - the non-digits spread to each lane's start by byte shifts, as the
+//     AVX2 kernel once did: 1.2 of the time;
+//   - the low half's count added without a mask register (a minimum, or a
+//     variable shift): the same time;
+//   - the keep mask as a byte shuffle, not a compare into a mask register:
+//     0.97 of the time, within the noise;
+//   - the batches of four of the SSE4 and AVX2 kernels: slower on
+//     zero-padded values (1.14 of the time);
+//   - tiny batches' words fetched by two gathers: 1.3 of the time.
+// - What is left to try: the digit counts and the signs found once a block
+//   by compressing the digits' starts beside the ends, which the block loop
+//   would keep for the kernel's batches.
+struct avx512_batches {
+  static constexpr std::size_t batch_size = 8;
+
+  // The largest digit count less one (wrapping, so that none counts as
+  // 255) in every byte, and the largest magnitude plus one where positive.
+  struct batch_checks {
+    __m512i highest_count_less_one;
+    __m512i farthest;
+  };
+
+  // The sixteen bytes before each of four ends, a 16-byte lane each. (A
+  // lambda returning a vector would lose the region's units in GCC.)
+  static TWO_LARGEST_ALWAYS_INLINE __m512i sixteen_before_each(const char* a, const char* b, const char* c,
+                                                               const char* d) {
+    const __m512i ab = _mm512_inserti32x4(_mm512_castsi128_si512(sixteen_before(a)), sixteen_before(b), 1);
+    return _mm512_inserti32x4(_mm512_inserti32x4(ab, sixteen_before(c), 2), sixteen_before(d), 3);
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE __m128i sixteen_before(const char* token_end) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(token_end - 16));
+  }
+
+  // A lane's digits are the bytes after its last non-digit. Their count:
+  // the leading zeros of the non-digits' mask in the lane's high 64 bits,
+  // eight a digit, and where they are all digits, those of the low 64 bits
+  // as well.
+  static TWO_LARGEST_ALWAYS_INLINE four_token_lanes lanes_of(__m512i bytes, batch_checks& checks) {
+    const __m512i from_zero = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    // Bit 7 alone in each byte past 9, which a saturating add of 0x76 sets
+    // exactly there.
+    const __m512i non_digits = _mm512_and_si512(_mm512_adds_epu8(from_zero, _mm512_set1_epi8(0x76)),
+                                                _mm512_set1_epi8(static_cast<char>(0x80)));
+    const __m512i zeros_above = _mm512_lzcnt_epi64(non_digits);
+    const __mmask8 high_all_digits = _mm512_mask_cmpeq_epi64_mask(0xaa, zeros_above, _mm512_set1_epi64(64));
+    const __m512i counted = _mm512_mask_add_epi64(zeros_above, high_all_digits, zeros_above,
+                                                  _mm512_shuffle_epi32(zeros_above, _MM_PERM_BADC));
+    // Eight times the lane's count (0 to 128) in each of its bytes, from the
+    // low byte of its high 64 bits, and the count itself.
+    const __m512i eight_counts = _mm512_shuffle_epi8(counted, _mm512_set1_epi8(8));
+    const __m512i counts = _mm512_srli_epi16(eight_counts, 3);
+    checks.highest_count_less_one =
+        _mm512_max_epu8(checks.highest_count_less_one, _mm512_sub_epi8(counts, _mm512_set1_epi8(1)));
+    // Byte i is a digit where i + count >= 16.
+    const __mmask64 digit_bytes = _mm512_cmpge_epu8_mask(
+        _mm512_add_epi8(eight_counts, _mm512_load_si512(eight_times_index.data())), _mm512_set1_epi8(-128));
+    return {_mm512_maskz_mov_epi8(digit_bytes, from_zero),
+            _mm512_shuffle_epi8(bytes, _mm512_sub_epi8(_mm512_set1_epi8(15), counts))};
+  }
+
+  // The values of four tokens' lanes as fours of digits, one a 32-bit lane,
+  // the first the most significant.
+  static TWO_LARGEST_ALWAYS_INLINE __m512i fours_of(__m512i digits) {
+    return _mm512_madd_epi16(_mm512_maddubs_epi16(digits, _mm512_set1_epi32(ten_one_pairs)),
+                             _mm512_set1_epi32(hundred_one));
+  }
+
+  // Tokens 0, 2, 4, 6 in one vector and 1, 3, 5, 7 in the other, so that
+  // packing their fours side by side lane by lane puts the eight in order.
+  static TWO_LARGEST_ALWAYS_INLINE void convert_batch(const char* const* token_ends, std::int32_t* values,
+                                                      batch_checks& checks) {
+    const four_token_lanes even =
+        lanes_of(sixteen_before_each(token_ends[0], token_ends[2], token_ends[4], token_ends[6]), checks);
+    const four_token_lanes odd =
+        lanes_of(sixteen_before_each(token_ends[1], token_ends[3], token_ends[5], token_ends[7]), checks);
+    // Each 64 bits: a token's first eight digits, then its last eight.
+    const __m512i eights = _mm512_madd_epi16(_mm512_packus_epi32(fours_of(even.digits), fours_of(odd.digits)),
+                                             _mm512_set1_epi32(ten_thousand_one));
+    const __m512i magnitudes =
+        _mm512_add_epi64(_mm512_mul_epu32(eights, _mm512_set1_epi64(100'000'000)), _mm512_srli_epi64(eights, 32));
+    const __m512i byte_before = _mm512_mask_blend_epi64(0xaa, even.byte_before_digits, odd.byte_before_digits);
+    const __mmask8 negative = _mm512_cmpeq_epi64_mask(byte_before, _mm512_set1_epi8('-'));
+    checks.farthest = _mm512_max_epu64(
+        checks.farthest,
+        _mm512_mask_add_epi64(magnitudes, static_cast<__mmask8>(~negative), magnitudes, _mm512_set1_epi64(1)));
+    const __m512i signed_values = _mm512_mask_sub_epi64(magnitudes, negative, _mm512_setzero_si512(), magnitudes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(values), _mm512_cvtepi64_epi32(signed_values));
+  }
+
+  static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
+    return _mm512_cmpgt_epu8_mask(checks.highest_count_less_one, _mm512_set1_epi8(14)) == 0 &&
+           _mm512_cmpgt_epu64_mask(checks.farthest, _mm512_set1_epi64(std::int64_t{most_magnitude_plus_positive})) == 0;
+  }
+};
+
+using avx512 = x86_kernel<avx512_blocks, 64, avx512_batches>;
+static_assert(batch_kernel<avx512>);
+
+}  // namespace
+
+read_whole_tokens_function* const avx512_kernel::read_whole_tokens = read_tokens_in_blocks<avx512>;
+
+#include "reader/kernels/kernel_end.inl"
