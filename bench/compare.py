@@ -3,31 +3,40 @@
 
 Builds what it needs (in build-bench/), writes the inputs (not kept in the
 tree), runs each program several times with the input on standard input, and
-prints one table: the best wall time, MB/s of input, the ratio to a
-reference, and peak RSS. The programs of a shape take turns, run after run. The shapes:
+prints one table: the median wall time, MB/s of input, the median over the
+runs of the ratio to a reference timed in the same run, and peak RSS. The
+programs of a shape take turns, run after run, so that a phase in which the
+machine is slower slows all of them alike; the ratio of the same run is what
+such a machine measures best. The shapes:
 
   random   10^7 random 32-bit values, one a line
   padded   10^7 random 32-bit values zero-padded to 12 characters, one a line
   short    2x10^7 values from 0 to 999 on one line, one blank apart
   pipe     the random input through `cat`, beside the pipe floor
            `cat f | cat >/dev/null`
+and, with --more-shapes, 10^7 values each of bench/make_input's other
+shapes: signs, crlf, blanks, negative, digit, maximum, rows.
 
-On x86-64, two_largest is also built without its AVX2 kernel (in
-build-bench/without-avx2), to be timed as it runs on a CPU without AVX2.
-With --baseline REV (again for more), an earlier commit's two_largest is
-built (from `git archive`, in build-bench/baseline-REV) and timed beside,
-and without its AVX2 kernel too where it has one; the ratios are to the
-first. With --instructions, callgrind counts the instructions an item of each
-build on a tenth of each input. With --growth, two_largest alone is timed on
-10^6, 10^7 and 10^8 random items.
+On x86-64, two_largest is also built as it runs on a CPU without AVX-512
+(in build-bench/without-avx512: its AVX2 kernel) and without AVX-512 and
+AVX2 (in build-bench/without-avx2: its SSE4 kernel). With --baseline REV
+(again for more), an earlier commit's two_largest is built (from `git
+archive`, in build-bench/baseline-REV) and timed beside, and without its
+AVX2 kernel too where it has one; the ratios are to the first. With
+--instructions, callgrind counts the instructions an item of each build on a
+tenth of each input (callgrind's CPU has no AVX-512: the best build counts
+as its AVX2 kernel; bench/step_instructions.sh counts that one). With
+--growth, two_largest alone is timed on 10^6, 10^7 and 10^8 random items.
 """
 
 import argparse
 import os
 import pathlib
 import platform
+import random
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -37,6 +46,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build-bench"
 
 SHAPES = {"random": 10_000_000, "padded": 10_000_000, "short": 20_000_000}
+MORE_SHAPES = ("signs", "crlf", "blanks", "negative", "digit", "maximum", "rows")
 
 
 def build(source, binary_dir, with_benchmarks, extra_options=()):
@@ -51,6 +61,14 @@ def build(source, binary_dir, with_benchmarks, extra_options=()):
 
 # The option that leaves the AVX2 kernel out, by the names it has had.
 WITHOUT_AVX2 = ["-DTWO_LARGEST_AVX2_KERNEL=OFF", "-DTWO_LARGEST_AVX2=OFF"]
+WITHOUT_AVX512 = ["-DTWO_LARGEST_AVX512_KERNEL=OFF"]
+
+# The builds of this tree beside the default one on x86-64: as it runs on a
+# CPU without the units of its better kernels.
+REDUCED_BUILDS = [
+    ("without-avx512", "two_largest without AVX-512 (AVX2 kernel)", WITHOUT_AVX512),
+    ("without-avx2", "two_largest without AVX-512 and AVX2 (SSE4 kernel)", WITHOUT_AVX512 + WITHOUT_AVX2[:1]),
+]
 
 
 def build_baseline(revision, without_avx2):
@@ -95,15 +113,30 @@ def run_once(command, input_path, through_pipe):
     return (wall if through_pipe else float(seconds)), int(rss_kib), process.stdout
 
 
-def best_of_each(runs, rows, input_path):
-    """For each (name, command, through_pipe) row: the best time, the largest
-    peak RSS and the output. The rows take turns, run after run, so that a
-    machine that is slower for a while slows all of them alike."""
+def median_of_each(runs, rows, input_path):
+    """For each (name, command, through_pipe) row: the median time, the
+    median over the runs of its time over the first row's in the same run,
+    the largest peak RSS and the output. The rows take turns, run after run,
+    so that a machine that is slower for a while slows all of them alike, in
+    an order shuffled every run, so that no row always follows the same one
+    (here a program can run slower just after another that took much
+    memory)."""
     results = [[] for _ in rows]
+    # A round first that does not count, so that the input is read into the
+    # page cache and written back before any run is timed.
+    for _, command, through_pipe in rows:
+        run_once(command, input_path, through_pipe)
+    order = list(range(len(rows)))
+    shuffler = random.Random(len(rows))
     for _ in range(runs):
-        for i, (_, command, through_pipe) in enumerate(rows):
+        shuffler.shuffle(order)
+        for i in order:
+            _, command, through_pipe = rows[i]
             results[i].append(run_once(command, input_path, through_pipe))
-    return [(min(r[0] for r in runs_of_row), max(r[1] for r in runs_of_row), runs_of_row[0][2])
+    reference = [run[0] for run in results[0]]
+    return [(statistics.median(run[0] for run in runs_of_row),
+             statistics.median(run[0] / first for run, first in zip(runs_of_row, reference)),
+             max(run[1] for run in runs_of_row), runs_of_row[0][2])
             for runs_of_row in results]
 
 
@@ -118,9 +151,10 @@ def instructions_per_item(command, input_path, count):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=5, help="runs of each program; the best counts (default 5)")
+    parser.add_argument("--runs", type=int, default=15, help="runs of each program (default 15)")
     parser.add_argument("--baseline", metavar="REV", action="append", default=[],
                         help="also time two_largest as of this commit (again for more; the first is the reference)")
+    parser.add_argument("--more-shapes", action="store_true", help="also time the other shapes of make_input")
     parser.add_argument("--instructions", action="store_true", help="count instructions an item with callgrind")
     parser.add_argument("--growth", action="store_true", help="also time two_largest on 10^6, 10^7, 10^8 items")
     parser.add_argument("--data", help="folder for the inputs (default: a temporary one, removed after)")
@@ -128,12 +162,14 @@ def main():
 
     build(ROOT, BUILD, with_benchmarks=True)
     current = [str(BUILD / "two_largest")]
-    # The same program as it runs on an x86-64 without AVX2 (x86 only).
-    without_avx2 = None
+    # (name, command) of the builds as they run on an x86-64 without the
+    # units of the better kernels (x86 only).
+    reduced = []
     x86 = platform.machine() in ("x86_64", "AMD64")
     if x86:
-        build(ROOT, BUILD / "without-avx2", with_benchmarks=False, extra_options=WITHOUT_AVX2[:1])
-        without_avx2 = [str(BUILD / "without-avx2" / "two_largest")]
+        for folder, name, options in REDUCED_BUILDS:
+            build(ROOT, BUILD / folder, with_benchmarks=False, extra_options=options)
+            reduced.append((name, [str(BUILD / folder / "two_largest")]))
     # (name, command) of each earlier build, the reference first.
     baselines = []
     for revision in args.baseline:
@@ -154,32 +190,39 @@ def main():
         }
         reference_name = baselines[0][0] if baselines else "two_largest"
         print(f"{time.strftime('%Y-%m-%d')}, {platform.machine()}, {os.cpu_count()} cores, one used; "
-              f"best of {args.runs} runs; ratios to {reference_name}\n")
-        print("| shape | program | best time | MB/s | time / reference | peak RSS |")
+              f"medians of {args.runs} runs; ratios to {reference_name} in the same run\n")
+        print("| shape | program | median time | MB/s | time / reference | peak RSS |")
         print("|---|---|---:|---:|---:|---:|")
-        for shape in ("random", "padded", "short", "pipe"):
+        shapes = ["random", "padded", "short", "pipe"] + (list(MORE_SHAPES) if args.more_shapes else [])
+        for shape in shapes:
             count = SHAPES.get(shape, SHAPES["random"])
             path = make_input(data, count, "random" if shape == "pipe" else shape)
             size_mb = path.stat().st_size / 1e6
             through_pipe = shape == "pipe"
-            rows = [("two_largest", current, through_pipe)]
-            if without_avx2 and not through_pipe:
-                rows.append(("two_largest without AVX2 (SSE4 kernel)", without_avx2, False))
-            rows[0:0] = [(name, command, through_pipe) for name, command in baselines
-                         if not (through_pipe and name.endswith("without AVX2"))]
+            rows = [(name, command, through_pipe) for name, command in baselines
+                    if not (through_pipe and name.endswith("without AVX2"))]
+            rows.append(("two_largest", current, through_pipe))
+            if not through_pipe:
+                rows += [(name, command, False) for name, command in reduced]
+            # The peers take their turns apart, after the builds, and their
+            # ratio is of medians: here a program run just after std::cin's
+            # takes three times as long (0.15 s against 0.05 on random), and
+            # whichever came next would pay for it.
+            peer_rows = [(name, command, False) for name, command in peers.get(shape, [])]
             if through_pipe:
-                rows.append(("cat f \\| cat >/dev/null (the pipe floor)", ["sh", "-c", "exec cat >/dev/null"], True))
-            else:
-                rows += [(name, command, False) for name, command in peers.get(shape, [])]
-            reference = None
+                peer_rows.append(("cat f \\| cat >/dev/null (the pipe floor)", ["sh", "-c", "exec cat >/dev/null"], True))
+            measured = median_of_each(args.runs, rows, path)
+            if peer_rows:
+                measured += [(seconds, seconds / measured[0][0], rss_kib, output)
+                             for seconds, _, rss_kib, output in median_of_each(args.runs, peer_rows, path)]
             reference_output = None
-            for (name, command, pipe), (seconds, rss_kib, output) in zip(rows, best_of_each(args.runs, rows, path)):
-                if reference is None:
-                    reference, reference_output = seconds, output
+            for (name, command, pipe), (seconds, ratio, rss_kib, output) in zip(rows + peer_rows, measured):
+                if reference_output is None:
+                    reference_output = output
                 elif not command[0].endswith(("/wc", "sh")) and output != reference_output:
                     sys.exit(f"compare.py: {name} wrote another report on {shape}:\n{output.decode()}")
-                print(f"| {shape} | {name} | {seconds * 1000:.0f} ms | {size_mb / seconds:.0f} | "
-                      f"{seconds / reference:.2f} | {rss_kib / 1024:.1f} MiB |")
+                print(f"| {shape} | {name} | {seconds * 1000:.1f} ms | {size_mb / seconds:.0f} | "
+                      f"{ratio:.2f} | {rss_kib / 1024:.1f} MiB |")
 
         if args.instructions:
             print("\n| shape | program | instructions / item |")
@@ -187,18 +230,16 @@ def main():
             for shape in ("random", "padded", "short"):
                 count = SHAPES[shape] // 10
                 path = make_input(data, count, shape)
-                builds = baselines + [("two_largest", current)]
-                if without_avx2:
-                    builds.append(("two_largest without AVX2 (SSE4 kernel)", without_avx2))
+                builds = baselines + [("two_largest", current)] + reduced
                 for name, command in builds:
-                    print(f"| {shape} | {name} | {instructions_per_item(command, path, count):.0f} |")
+                    print(f"| {shape} | {name} | {instructions_per_item(command, path, count):.1f} |")
 
         if args.growth:
-            print("\n| items | best time | ns / item | MB/s | peak RSS | RSS − 4 B/item |")
+            print("\n| items | median time | ns / item | MB/s | peak RSS | RSS − 4 B/item |")
             print("|---:|---:|---:|---:|---:|---:|")
             for count in (1_000_000, 10_000_000, 100_000_000):
                 path = make_input(data, count, "random")
-                ((seconds, rss_kib, _),) = best_of_each(args.runs, [("two_largest", current, False)], path)
+                ((seconds, _, rss_kib, _),) = median_of_each(args.runs, [("two_largest", current, False)], path)
                 megabytes = path.stat().st_size / 1e6
                 overhead_mib = (rss_kib * 1024 - 4 * count) / 2**20
                 print(f"| {count:.0e} | {seconds * 1000:.0f} ms | {seconds / count * 1e9:.1f} | "
