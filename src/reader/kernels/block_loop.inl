@@ -13,10 +13,9 @@
 //    masks. The ends are written out as pointers eight at a time,
 //    branching on their count once every eight (simdjson's flattening of
 //    bits), by lowest-set-bit and clear-lowest-bit or by the unit's own
-//    compress. A block with any other
-//    byte, or a sign that does not start a token, ends the pass before it:
-//    such a token ("12abc", "+-5", "3-4") is the byte-at-a-time scan's,
-//    which splits it as extraction does.
+//    compress. A block with any other byte, or a sign that does not start a
+//    token, ends the pass before it: such a token ("12abc", "+-5", "3-4") is
+//    the byte-at-a-time scan's, which splits it as extraction does.
 // 3. Convert. A pass finds the ends of up to blocks_a_pass blocks, then
 //    has the kernel convert them all, so that its batches run on across
 //    blocks. A token is converted from its end alone: its digits are the run
