@@ -22,7 +22,7 @@ namespace {
 
 // Every CPU of the family runs it: the portable kernel everywhere, NEON on
 // every AArch64 CPU.
-[[maybe_unused]] bool every_cpu() { return true; }
+bool every_cpu() { return true; }
 
 // What an x86 CPU reports, asked by CPUID and, for the registers the
 // system saves, XGETBV. Compiled for the build's baseline, never for a
