@@ -43,7 +43,7 @@ std::string input_of_every_kind(std::vector<std::int32_t>& items) {
   std::uniform_int_distribution<std::int32_t> tiny_value(-99, 999);
   std::string tokens;
   for (int i = 0; i < 40000; ++i) {
-    const int kind = (i / 1000) % 4;
+    const int kind = (i / 4000) % 4;
     const std::int32_t value = kind == 0 ? tiny_value(random) : any_value(random);
     std::string token = std::to_string(value);
     if (kind == 2) {

@@ -25,12 +25,14 @@ using block_loop = kernel_test<>;
 // count, and leaves the rest unread.
 TEST_P(block_loop, stops_at_the_count) {
   std::string tokens;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     tokens += std::to_string(i);
     tokens += ' ';
   }
   const kernel_buffer buffer = kernel_buffer_of(tokens);
-  for (const std::size_t count : {1U, 5U, 63U, 255U, 256U, 257U, 600U, 999U}) {
+  // Counts in the first pass and past it, where the loop goes from passes
+  // that need not watch the count (2048 ends or more to go) to those that do.
+  for (const std::size_t count : {1U, 5U, 63U, 255U, 256U, 257U, 600U, 999U, 2047U, 2048U, 2049U, 3000U, 4999U}) {
     std::vector<std::int32_t> values(count + 1, -1);
     const read_progress read = read_kernel_buffer(kernel(), buffer, {values.data(), count});
     ASSERT_EQ(read.values_read, count);
@@ -71,10 +73,10 @@ TEST_P(block_loop, reads_on_across_passes) {
 }
 
 // A token for the byte-at-a-time scan at every byte around the end of the
-// block loop's first pass (sixteen blocks), where the loop stops and must
-// hand on exactly what it has taken.
+// block loop's first pass (64 blocks, some 4 KiB in), where the loop stops
+// and must hand on exactly what it has taken.
 TEST_P(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
-  for (int tokens_before = 140; tokens_before <= 160; ++tokens_before) {
+  for (int tokens_before = 575; tokens_before <= 600; ++tokens_before) {
     for (int blanks = 1; blanks <= 7; ++blanks) {
       std::string input = "1000\n";
       for (int i = 0; i < tokens_before; ++i) {
@@ -83,7 +85,7 @@ TEST_P(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
       input.append(static_cast<std::size_t>(blanks), ' ');
       input += "-98)7 65 4\n";
       const temporary_file file(input);
-      ASSERT_EQ(read_in_calls(file.fd(), 1 << 12, kernel(), {1, input.size()}), extract_with_istream(input))
+      ASSERT_EQ(read_in_calls(file.fd(), 1 << 14, kernel(), {1, input.size()}), extract_with_istream(input))
           << tokens_before << " tokens and " << blanks << " blanks before";
     }
   }

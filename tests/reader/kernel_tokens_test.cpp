@@ -108,8 +108,8 @@ TEST_P(kernel_plain_tokens, takes_every_plain_token_whatever_the_white_space) {
       {"-2147483648", min32},
       {"000000000000000000000123", 123},
   };
-  // More than a pass of the block loop holds.
-  constexpr int token_count = 700;
+  // More than a pass of the block loop holds (2048 ends at most).
+  constexpr int token_count = 2500;
   for (const char blank : {' ', '\t', '\n', '\v', '\f', '\r'}) {
     for (const plain_case& c : cases) {
       SCOPED_TRACE(testing::Message() << "blank " << static_cast<int>(blank) << ", " << c.token);

@@ -32,9 +32,10 @@
 //
 // The constants: a sign and 24 digits (zero-padded columns) stay on the
 // fast path, which reads back at most 32 bytes from a token's end, so the
-// loop starts only 32 bytes into the buffer; a pass of sixteen blocks holds
-// up to 512 ends, few enough to stay in the first-level cache, and enough
-// that the count is checked once a block only near it.
+// loop starts only 32 bytes into the buffer; a pass of 64 blocks holds up to
+// 2048 ends (16 KiB of pointers beside its 4 KiB of text), few enough to stay
+// in the first-level cache, and enough that the count is checked once a
+// block only near it.
 //
 // THE NAMES. A buffer offset is a std::size_t (`next_byte`); in the loop the
 // bytes are reached by pointers: `block` (the first of 64), `buffer_end`,
@@ -98,7 +99,7 @@ constexpr int longest_digit_run = 24;
 constexpr std::ptrdiff_t reach_before_block = 32;
 
 // The blocks a pass looks at before its tokens are converted.
-constexpr std::ptrdiff_t blocks_a_pass = 16;
+constexpr std::ptrdiff_t blocks_a_pass = 64;
 
 // The most tokens that end in a block.
 constexpr std::size_t most_tokens_a_block = block_bytes / 2;
@@ -197,9 +198,11 @@ TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens_singly(found_tokens tokens,
 }
 
 // The ends of a pass's tokens, found block by block, and what carries from
-// one block to the next.
+// one block to the next. The ends go to an array of their own: were it a
+// member, the compiler would have to take each vector store of ends as a
+// possible store to `found` too, and keep the count in memory.
 struct token_finder {
-  const char* token_ends[end_room];
+  const char** token_ends;  // end_room of them
   std::size_t found;
   // 1 where the byte before the block counts as white space; at the first
   // block it does, since what came before it has been taken.
@@ -246,6 +249,15 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
 //   block to the tokens still wanted.
 // - Passes of 256 blocks checked at every block cost more (57.5 instructions
 //   an item against 55.2 on AVX2) than sixteen checked only near the count.
+// - Passes of 64 blocks, not sixteen: the kernel alone (in memory, hot
+//   cache) took 0.91 to 0.95 of the time with AVX-512 and 0.96 to 0.98 with
+//   AVX2 (32 blocks: 0.95 with AVX-512); the whole program 0.96 to 0.97 with
+//   either. A pass most likely ends in a mispredicted branch or two (its
+//   blocks and its batches counted out), and its first batches' long chains
+//   start cold. The cost: a pass that a token of sixteen or more digits
+//   sends to the careful pass is four times longer.
+// - The ends in an array of their own (see token_finder): 0.95 to 0.98 of
+//   the time with AVX-512, 0.96 with AVX2, the kernel alone.
 // - The ends are written eight at a time even when fewer are there: a
 //   branch on the count for each end costs more than the writes.
 template <block_loop_kernel kernel>
@@ -257,9 +269,8 @@ read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<st
   if (buffer_end - block < block_bytes || block - buffered.data() < reach_before_block) {
     return from;
   }
-  token_finder finder;
-  finder.blank_before = 1;
-  finder.closed = block;
+  const char* token_ends[end_room];
+  token_finder finder{token_ends, 0, 1, block};
   // Everything before `taken` has been taken.
   const char* taken = block;
   bool more_blocks = true;
