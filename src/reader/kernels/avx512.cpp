@@ -83,8 +83,8 @@ struct avx512_blocks {
   }
 };
 
-// Eight times the byte's index in its 16-byte lane.
-alignas(64) constexpr std::array<std::uint8_t, 64> eight_times_index = steps_of(8, 16);
+// Each byte's index in its 16-byte lane.
+alignas(64) constexpr std::array<std::uint8_t, 64> index_in_lane = steps_of(1, 16);
 
 // What a batch needs of the four tokens of a vector, a 16-byte lane each:
 // their digits, the bytes before them cleared, and each lane filled with the
@@ -110,6 +110,9 @@ struct four_token_lanes {
 //   first-level cache. The digit count's chain is a quarter of that: without
 //   the low half's count (wrong past eight digits) a batch takes 0.76 of the
 //   time.
+// - The non-digits marked by one saturating subtraction, and the keep mask
+//   compared with the index before the digits rather than built from eight
+//   times the count: 0.94 of the kernel's time on random, 0.95 zero-padded.
 // - Tried and left:
 //   - the digits counted in general registers, on lanes reversed so that
 //     the count is a lowest set bit (a sentinel bit a lane, the sign by
@@ -129,10 +132,11 @@ struct four_token_lanes {
 struct avx512_batches {
   static constexpr std::size_t batch_size = 8;
 
-  // The largest digit count less one (wrapping, so that none counts as
-  // 255) in every byte, and the largest magnitude plus one where positive.
+  // The largest of 15 less each digit count (wrapping, so that sixteen
+  // counts as 255) in every byte, and the largest magnitude plus one where
+  // positive.
   struct batch_checks {
-    __m512i highest_count_less_one;
+    __m512i farthest_back;
     __m512i farthest;
   };
 
@@ -149,30 +153,25 @@ struct avx512_batches {
   }
 
   // A lane's digits are the bytes after its last non-digit. Their count:
-  // the leading zeros of the non-digits' mask in the lane's high 64 bits,
-  // eight a digit, and where they are all digits, those of the low 64 bits
-  // as well.
+  // the leading zeros of the non-digits in the lane's high 64 bits, eight a
+  // digit, and where they are all digits, those of the low 64 bits as well.
+  // 15 less the count is the index of the byte before the digits: the
+  // sign's, and the last not kept.
   static TWO_LARGEST_ALWAYS_INLINE four_token_lanes lanes_of(__m512i bytes, batch_checks& checks) {
     const __m512i from_zero = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-    // Bit 7 alone in each byte past 9, which a saturating add of 0x76 sets
-    // exactly there.
-    const __m512i non_digits = _mm512_and_si512(_mm512_adds_epu8(from_zero, _mm512_set1_epi8(0x76)),
-                                                _mm512_set1_epi8(static_cast<char>(0x80)));
+    // Zero in exactly the digits, and at least 1 in the others, which is
+    // all that the leading zeros divided by eight need.
+    const __m512i non_digits = _mm512_subs_epu8(from_zero, _mm512_set1_epi8(9));
     const __m512i zeros_above = _mm512_lzcnt_epi64(non_digits);
     const __mmask8 high_all_digits = _mm512_mask_cmpeq_epi64_mask(0xaa, zeros_above, _mm512_set1_epi64(64));
     const __m512i counted = _mm512_mask_add_epi64(zeros_above, high_all_digits, zeros_above,
                                                   _mm512_shuffle_epi32(zeros_above, _MM_PERM_BADC));
-    // Eight times the lane's count (0 to 128) in each of its bytes, from the
-    // low byte of its high 64 bits, and the count itself.
-    const __m512i eight_counts = _mm512_shuffle_epi8(counted, _mm512_set1_epi8(8));
-    const __m512i counts = _mm512_srli_epi16(eight_counts, 3);
-    checks.highest_count_less_one =
-        _mm512_max_epu8(checks.highest_count_less_one, _mm512_sub_epi8(counts, _mm512_set1_epi8(1)));
-    // Byte i is a digit where i + count >= 16.
-    const __mmask64 digit_bytes = _mm512_cmpge_epu8_mask(
-        _mm512_add_epi8(eight_counts, _mm512_load_si512(eight_times_index.data())), _mm512_set1_epi8(-128));
-    return {_mm512_maskz_mov_epi8(digit_bytes, from_zero),
-            _mm512_shuffle_epi8(bytes, _mm512_sub_epi8(_mm512_set1_epi8(15), counts))};
+    // In each byte of the lane, from the low byte of its high 64 bits.
+    const __m512i index_before_digits = _mm512_shuffle_epi8(
+        _mm512_sub_epi64(_mm512_set1_epi64(15), _mm512_srli_epi64(counted, 3)), _mm512_set1_epi8(8));
+    checks.farthest_back = _mm512_max_epu8(checks.farthest_back, index_before_digits);
+    const __mmask64 digit_bytes = _mm512_cmpgt_epi8_mask(_mm512_load_si512(index_in_lane.data()), index_before_digits);
+    return {_mm512_maskz_mov_epi8(digit_bytes, from_zero), _mm512_shuffle_epi8(bytes, index_before_digits)};
   }
 
   // The values of four tokens' lanes as fours of digits, one a 32-bit lane,
@@ -205,7 +204,7 @@ struct avx512_batches {
   }
 
   static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
-    return _mm512_cmpgt_epu8_mask(checks.highest_count_less_one, _mm512_set1_epi8(14)) == 0 &&
+    return _mm512_cmpgt_epu8_mask(checks.farthest_back, _mm512_set1_epi8(14)) == 0 &&
            _mm512_cmpgt_epu64_mask(checks.farthest, _mm512_set1_epi64(std::int64_t{most_magnitude_plus_positive})) == 0;
   }
 };
