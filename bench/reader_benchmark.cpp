@@ -1,5 +1,8 @@
 // The integer reader alone, in MB/s of input text, with each kernel this CPU
-// runs, for tuning and for comparing the kernels with one another.
+// runs, for tuning and for comparing the kernels with one another: read_all
+// reads a file through the reader (the reads, the byte-at-a-time scan and
+// the kernel), kernel_alone gives the kernel the text in memory, hot in the
+// cache.
 
 #include <cstdint>
 #include <cstdio>
@@ -70,16 +73,42 @@ void read_all(benchmark::State& state, int shape, const reader_kernel* kernel) {
   std::fclose(file);
 }
 
+// The kernel's block loop alone over the text of `shape` in memory, from
+// the 32 bytes of reach it needs before its first block to the blanks that
+// close its last.
+void kernel_alone(benchmark::State& state, int shape, const reader_kernel* kernel) {
+  const std::string text = std::string(32, ' ') + text_of(shape) + std::string(64, ' ');
+  std::vector<std::int32_t> values(value_count);
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's own idiom
+    read_progress progress{32, 0};
+    while (progress.values_read < values.size()) {
+      const read_progress next = kernel->read_whole_tokens(text, values, progress);
+      if (next.values_read == progress.values_read) {
+        state.SkipWithError("the kernel stopped before the last value");
+        return;
+      }
+      progress = next;
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 }  // namespace
 
-// One benchmark a shape and a kernel this CPU runs, named "read_all/SHAPE/KERNEL".
+// One benchmark a shape and a kernel this CPU runs, named "read_all/SHAPE/KERNEL"
+// and "kernel_alone/SHAPE/KERNEL".
 int main(int argc, char** argv) {
   for (int shape = 0; shape < static_cast<int>(std::size(shape_names)); ++shape) {
     for (const reader_kernel* kernel : runnable_kernels()) {
-      const std::string name = std::string("read_all/") + shape_names[shape] + "/" + kernel->name;
+      const std::string name = std::string(shape_names[shape]) + "/" + kernel->name;
       // Google Benchmark 1.7 (Debian 12) takes the name as a C string.
-      // NOLINTNEXTLINE(readability-redundant-string-cstr)
-      benchmark::RegisterBenchmark(name.c_str(), read_all, shape, kernel)->Unit(benchmark::kMillisecond);
+      // NOLINTBEGIN(readability-redundant-string-cstr)
+      benchmark::RegisterBenchmark(("read_all/" + name).c_str(), read_all, shape, kernel)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("kernel_alone/" + name).c_str(), kernel_alone, shape, kernel)
+          ->Unit(benchmark::kMillisecond);
+      // NOLINTEND(readability-redundant-string-cstr)
     }
   }
   benchmark::Initialize(&argc, argv);
