@@ -21,8 +21,8 @@ On x86-64, two_largest is also built as it runs on a CPU without AVX-512
 (in build-bench/without-avx512: its AVX2 kernel) and without AVX-512 and
 AVX2 (in build-bench/without-avx2: its SSE4 kernel). With --baseline REV
 (again for more), an earlier commit's two_largest is built (from `git
-archive`, in build-bench/baseline-REV) and timed beside, and without its
-AVX2 kernel too where it has one; the ratios are to the first. With
+archive`, in build-bench/baseline-REV) and timed beside, with the reduced
+builds of those that its options make; the ratios are to the first. With
 --instructions, callgrind counts the instructions an item of each build on a
 tenth of each input (callgrind's CPU has no AVX-512: the best build counts
 as its AVX2 kernel; bench/step_instructions.sh counts that one). With
@@ -71,20 +71,33 @@ REDUCED_BUILDS = [
 ]
 
 
-def build_baseline(revision, without_avx2):
-    """The two_largest of an earlier commit, and where it has an AVX2 kernel
-    and `without_avx2`, the same without it (else None); returns their paths."""
+def build_baseline(revision, x86):
+    """The two_largest of an earlier commit and, on x86-64, its reduced builds
+    (those of REDUCED_BUILDS that its options make); returns (name, path,
+    reduced) of each."""
     source = BUILD / f"baseline-{revision}-src"
     shutil.rmtree(source, ignore_errors=True)
     source.mkdir(parents=True)
     archive = subprocess.run(["git", "-C", str(ROOT), "archive", revision], check=True, capture_output=True).stdout
     subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
     build(source, BUILD / f"baseline-{revision}", with_benchmarks=False)
-    plain = BUILD / f"baseline-{revision}" / "two_largest"
-    if not without_avx2 or "AVX2" not in (source / "CMakeLists.txt").read_text():
-        return plain, None
-    build(source, BUILD / f"baseline-{revision}-without-avx2", with_benchmarks=False, extra_options=WITHOUT_AVX2)
-    return plain, BUILD / f"baseline-{revision}-without-avx2" / "two_largest"
+    builds = [(f"two_largest at {revision}", BUILD / f"baseline-{revision}" / "two_largest", False)]
+    if not x86:
+        return builds
+    options = (source / "CMakeLists.txt").read_text()
+    has_avx512 = WITHOUT_AVX512[0][2:].split("=")[0] in options
+    without_avx2 = next((option for option in WITHOUT_AVX2 if option[2:].split("=")[0] in options), None)
+    reduced = []
+    if has_avx512:
+        reduced.append(("without-avx512", "without AVX-512 (AVX2 kernel)", WITHOUT_AVX512))
+    if without_avx2:
+        reduced.append(("without-avx2", "without AVX-512 and AVX2 (SSE4 kernel)" if has_avx512 else
+                        "without AVX2 (SSE4 kernel)", (WITHOUT_AVX512 if has_avx512 else []) + [without_avx2]))
+    for folder, name, extra_options in reduced:
+        binary_dir = BUILD / f"baseline-{revision}-{folder}"
+        build(source, binary_dir, with_benchmarks=False, extra_options=extra_options)
+        builds.append((f"two_largest at {revision} {name}", binary_dir / "two_largest", True))
+    return builds
 
 
 def make_input(directory, count, shape):
@@ -173,10 +186,7 @@ def main():
     # (name, command) of each earlier build, the reference first.
     baselines = []
     for revision in args.baseline:
-        plain, plain_without_avx2 = build_baseline(revision, x86)
-        baselines.append((f"two_largest at {revision}", [str(plain)]))
-        if plain_without_avx2:
-            baselines.append((f"two_largest at {revision} without AVX2", [str(plain_without_avx2)]))
+        baselines += [(name, [str(path)], reduced_build) for name, path, reduced_build in build_baseline(revision, x86)]
     data = args.data or tempfile.mkdtemp(prefix="two_largest-bench-")
     try:
         awk = shutil.which("awk")
@@ -199,8 +209,8 @@ def main():
             path = make_input(data, count, "random" if shape == "pipe" else shape)
             size_mb = path.stat().st_size / 1e6
             through_pipe = shape == "pipe"
-            rows = [(name, command, through_pipe) for name, command in baselines
-                    if not (through_pipe and name.endswith("without AVX2"))]
+            rows = [(name, command, through_pipe) for name, command, reduced_build in baselines
+                    if not (through_pipe and reduced_build)]
             rows.append(("two_largest", current, through_pipe))
             if not through_pipe:
                 rows += [(name, command, False) for name, command in reduced]
@@ -230,7 +240,7 @@ def main():
             for shape in ("random", "padded", "short"):
                 count = SHAPES[shape] // 10
                 path = make_input(data, count, shape)
-                builds = baselines + [("two_largest", current)] + reduced
+                builds = [(name, command) for name, command, _ in baselines] + [("two_largest", current)] + reduced
                 for name, command in builds:
                     print(f"| {shape} | {name} | {instructions_per_item(command, path, count):.1f} |")
 
