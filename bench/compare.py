@@ -14,6 +14,9 @@ such a machine measures best. The shapes:
   short    2x10^7 values from 0 to 999 on one line, one blank apart
   pipe     the random input through `cat`, beside the pipe floor
            `cat f | cat >/dev/null`
+Beside the builds of each shape but the pipe, bench/read_floor does all
+that two_largest does but parse (its reads, its stores, its search): the
+floor under its time.
 and, with --more-shapes, 10^7 values each of bench/make_input's other
 shapes: signs, crlf, blanks, negative, digit, maximum, rows.
 
@@ -214,6 +217,9 @@ def main():
             rows.append(("two_largest", current, through_pipe))
             if not through_pipe:
                 rows += [(name, command, False) for name, command in reduced]
+                bytes_per_item = round(path.stat().st_size / count)
+                rows.append(("reads, stores and search alone (the floor)",
+                             [str(BUILD / "bench" / "read_floor"), str(bytes_per_item)], False))
             # The peers take their turns apart, after the builds, and their
             # ratio is of medians: here a program run just after std::cin's
             # takes three times as long (0.15 s against 0.05 on random), and
@@ -229,7 +235,7 @@ def main():
             for (name, command, pipe), (seconds, ratio, rss_kib, output) in zip(rows + peer_rows, measured):
                 if reference_output is None:
                     reference_output = output
-                elif not command[0].endswith(("/wc", "sh")) and output != reference_output:
+                elif not command[0].endswith(("/wc", "sh", "/read_floor")) and output != reference_output:
                     sys.exit(f"compare.py: {name} wrote another report on {shape}:\n{output.decode()}")
                 print(f"| {shape} | {name} | {seconds * 1000:.1f} ms | {size_mb / seconds:.0f} | "
                       f"{ratio:.2f} | {rss_kib / 1024:.1f} MiB |")
