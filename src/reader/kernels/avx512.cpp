@@ -104,8 +104,8 @@ struct four_token_lanes {
 // - The kernel takes 0.60 of the AVX2 kernel's time on random values (0.48
 //   cycle a byte against 0.79), 0.57 zero-padded (0.39 against 0.68), 0.68
 //   on values from 0 to 999 (0.77 against 1.13). The whole program runs 19
-//   instructions an item against the AVX2 build's 42 on random, 20 against
-//   46 zero-padded, 10 against 20 on values from 0 to 999.
+//   instructions an item against the AVX2 build's 40 on random, 20 against
+//   44 zero-padded, 10 against 18 on values from 0 to 999 (both stepped).
 // - The blocks are about a third of its time: with no conversion at all it
 //   takes 0.30 to 0.43 of it, at some 4 instructions a cycle. The batches
 //   are the rest: 67 instructions a batch of eight, 55 of them vector or
