@@ -3,9 +3,10 @@
 // the first line's count, stores a 32-bit value for every `bytes_per_item`
 // bytes after it (the first argument, 11 by default: the random input's
 // average) into an array of that many items, given the program's hint for
-// its pages, and finds the two largest with the program's own search. It
-// prints their values, which mean nothing.
+// its pages, as each read arrives, and finds the two largest with the
+// program's own search. It prints their values, which mean nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,14 +35,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   advise_filled_in_full(items.get(), length * sizeof(std::int32_t));
+  // As many items as the bytes read so far hold, each a value of its own,
+  // written in order: as little as storing them can cost.
   std::size_t stored = 0;
-  std::ptrdiff_t from = line_end - buffer;
+  std::size_t bytes_read = static_cast<std::size_t>(got - (line_end - buffer));
   while (got > 0) {
-    for (std::ptrdiff_t at = from; at < got && stored < length; at += bytes_per_item) {
-      items[stored++] = static_cast<std::int32_t>(buffer[at] * 7 + at);
+    const std::size_t held = std::min(length, bytes_read / static_cast<std::size_t>(bytes_per_item));
+    const auto seed = static_cast<std::int32_t>(buffer[0]);
+    for (; stored < held; ++stored) {
+      items[stored] = seed + static_cast<std::int32_t>(stored);
     }
-    from = 0;
     got = read_input(standard_input, buffer, sizeof buffer);
+    bytes_read += static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0));
   }
   for (; stored < length; ++stored) {
     items[stored] = 0;
