@@ -217,9 +217,7 @@ def main():
             rows.append(("two_largest", current, through_pipe))
             if not through_pipe:
                 rows += [(name, command, False) for name, command in reduced]
-                bytes_per_item = round(path.stat().st_size / count)
-                rows.append(("reads, stores and search alone (the floor)",
-                             [str(BUILD / "bench" / "read_floor"), str(bytes_per_item)], False))
+                rows.append(("reads, stores and search alone (the floor)", [str(BUILD / "bench" / "read_floor")], False))
             # The peers take their turns apart, after the builds, and their
             # ratio is of medians: here a program run just after std::cin's
             # takes three times as long (0.15 s against 0.05 on random), and
