@@ -62,22 +62,35 @@ def build(source, binary_dir, with_benchmarks, extra_options=()):
     subprocess.run(["cmake", "--build", str(binary_dir), "-j"] + target, check=True, stdout=subprocess.DEVNULL)
 
 
-# The option that leaves the AVX2 kernel out, by the names it has had.
+# The options that leave the AVX2 kernel out, by the names it has had, and
+# the AVX-512 kernel.
 WITHOUT_AVX2 = ["-DTWO_LARGEST_AVX2_KERNEL=OFF", "-DTWO_LARGEST_AVX2=OFF"]
-WITHOUT_AVX512 = ["-DTWO_LARGEST_AVX512_KERNEL=OFF"]
+WITHOUT_AVX512 = "-DTWO_LARGEST_AVX512_KERNEL=OFF"
 
-# The builds of this tree beside the default one on x86-64: as it runs on a
-# CPU without the units of its better kernels.
-REDUCED_BUILDS = [
-    ("without-avx512", "two_largest without AVX-512 (AVX2 kernel)", WITHOUT_AVX512),
-    ("without-avx2", "two_largest without AVX-512 and AVX2 (SSE4 kernel)", WITHOUT_AVX512 + WITHOUT_AVX2[:1]),
-]
+
+def option_name(option):
+    return option[2:].split("=")[0]
+
+
+def reduced_builds(source):
+    """The builds of the tree at `source` beside its default one on x86-64,
+    as it runs on a CPU without the units of its better kernels, those that
+    its options make: (folder, name after "two_largest", options) of each."""
+    options = (source / "CMakeLists.txt").read_text()
+    has_avx512 = option_name(WITHOUT_AVX512) in options
+    without_avx2 = next((option for option in WITHOUT_AVX2 if option_name(option) in options), None)
+    builds = []
+    if has_avx512:
+        builds.append(("without-avx512", "without AVX-512 (AVX2 kernel)", [WITHOUT_AVX512]))
+    if without_avx2:
+        builds.append(("without-avx2", "without AVX-512 and AVX2 (SSE4 kernel)" if has_avx512 else
+                       "without AVX2 (SSE4 kernel)", ([WITHOUT_AVX512] if has_avx512 else []) + [without_avx2]))
+    return builds
 
 
 def build_baseline(revision, x86):
-    """The two_largest of an earlier commit and, on x86-64, its reduced builds
-    (those of REDUCED_BUILDS that its options make); returns (name, path,
-    reduced) of each."""
+    """The two_largest of an earlier commit and, on x86-64, its reduced
+    builds; returns (name, path, reduced) of each."""
     source = BUILD / f"baseline-{revision}-src"
     shutil.rmtree(source, ignore_errors=True)
     source.mkdir(parents=True)
@@ -85,18 +98,7 @@ def build_baseline(revision, x86):
     subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
     build(source, BUILD / f"baseline-{revision}", with_benchmarks=False)
     builds = [(f"two_largest at {revision}", BUILD / f"baseline-{revision}" / "two_largest", False)]
-    if not x86:
-        return builds
-    options = (source / "CMakeLists.txt").read_text()
-    has_avx512 = WITHOUT_AVX512[0][2:].split("=")[0] in options
-    without_avx2 = next((option for option in WITHOUT_AVX2 if option[2:].split("=")[0] in options), None)
-    reduced = []
-    if has_avx512:
-        reduced.append(("without-avx512", "without AVX-512 (AVX2 kernel)", WITHOUT_AVX512))
-    if without_avx2:
-        reduced.append(("without-avx2", "without AVX-512 and AVX2 (SSE4 kernel)" if has_avx512 else
-                        "without AVX2 (SSE4 kernel)", (WITHOUT_AVX512 if has_avx512 else []) + [without_avx2]))
-    for folder, name, extra_options in reduced:
+    for folder, name, extra_options in reduced_builds(source) if x86 else []:
         binary_dir = BUILD / f"baseline-{revision}-{folder}"
         build(source, binary_dir, with_benchmarks=False, extra_options=extra_options)
         builds.append((f"two_largest at {revision} {name}", binary_dir / "two_largest", True))
@@ -183,9 +185,9 @@ def main():
     reduced = []
     x86 = platform.machine() in ("x86_64", "AMD64")
     if x86:
-        for folder, name, options in REDUCED_BUILDS:
+        for folder, name, options in reduced_builds(ROOT):
             build(ROOT, BUILD / folder, with_benchmarks=False, extra_options=options)
-            reduced.append((name, [str(BUILD / folder / "two_largest")]))
+            reduced.append((f"two_largest {name}", [str(BUILD / folder / "two_largest")]))
     # (name, command) of each earlier build, the reference first.
     baselines = []
     for revision in args.baseline:

@@ -151,7 +151,7 @@ struct avx512_batches {
   // counts as 255) in every byte, and the largest magnitude plus one where
   // positive.
   struct batch_checks {
-    __m512i farthest_back;
+    __m512i highest_index_before_digits;
     __m512i farthest;
   };
 
@@ -184,7 +184,7 @@ struct avx512_batches {
     // In each byte of the lane, from the low byte of its high 64 bits.
     const __m512i index_before_digits = _mm512_shuffle_epi8(
         _mm512_sub_epi64(_mm512_set1_epi64(15), _mm512_srli_epi64(counted, 3)), _mm512_set1_epi8(8));
-    checks.farthest_back = _mm512_max_epu8(checks.farthest_back, index_before_digits);
+    checks.highest_index_before_digits = _mm512_max_epu8(checks.highest_index_before_digits, index_before_digits);
     const __mmask64 digit_bytes = _mm512_cmpgt_epi8_mask(_mm512_load_si512(index_in_lane.data()), index_before_digits);
     return {_mm512_maskz_mov_epi8(digit_bytes, from_zero), _mm512_shuffle_epi8(bytes, index_before_digits)};
   }
@@ -219,7 +219,7 @@ struct avx512_batches {
   }
 
   static TWO_LARGEST_ALWAYS_INLINE bool all_batches_taken(const batch_checks& checks) {
-    return _mm512_cmpgt_epu8_mask(checks.farthest_back, _mm512_set1_epi8(14)) == 0 &&
+    return _mm512_cmpgt_epu8_mask(checks.highest_index_before_digits, _mm512_set1_epi8(14)) == 0 &&
            _mm512_cmpgt_epu64_mask(checks.farthest, _mm512_set1_epi64(std::int64_t{most_magnitude_plus_positive})) == 0;
   }
 };
