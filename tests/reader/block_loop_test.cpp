@@ -72,6 +72,53 @@ TEST_P(block_loop, reads_on_across_passes) {
   }
 }
 
+// Zero-padded tokens of any width stay on the fast path: every k-th token
+// padded to `width` digits, the sign before the zeros, among tokens of one
+// to three digits, read in one call at every place in a block, so that
+// passes, batches and blocks end on them, inside them and just after them.
+TEST_P(block_loop, takes_zero_padded_tokens_of_any_width) {
+  struct padding {
+    int every;
+    int width;
+  };
+  // Widths past any one register.
+  static constexpr padding paddings[] = {{2, 17}, {2, 25}, {2, 40}, {3, 33}, {10, 25}, {10, 71}};
+  for (const padding p : paddings) {
+    std::string tokens;
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < 3000; ++i) {
+      const std::int32_t value = i % 1999 - 999;
+      const std::string digits = std::to_string(value < 0 ? -value : value);
+      tokens += value < 0 ? "-" : i % 4 == 0 ? "+" : "";
+      if (i % p.every == 0) {
+        tokens.append(static_cast<std::size_t>(p.width) - digits.size(), '0');
+      }
+      tokens += digits;
+      tokens += i % 5 == 0 ? "\n" : " ";
+      expected.push_back(value);
+    }
+    for (int shift = 0; shift < block_shifts; ++shift) {
+      const kernel_buffer buffer = kernel_buffer_of(std::string(static_cast<std::size_t>(shift), ' ') + tokens);
+      std::vector<std::int32_t> values(expected.size());
+      ASSERT_EQ(read_kernel_buffer(kernel(), buffer, values).values_read, expected.size())
+          << "every " << p.every << " padded to " << p.width << ", shift " << shift;
+      ASSERT_EQ(values, expected) << "every " << p.every << " padded to " << p.width << ", shift " << shift;
+    }
+  }
+}
+
+// Started inside a token's digits, a kernel takes nothing, and reads no
+// zero of the token back past the buffer's start.
+TEST_P(block_loop, leaves_a_token_it_starts_inside_to_the_scan) {
+  const std::string bytes = std::string(100, '0') + "5" + std::string(200, ' ');
+  std::vector<std::int32_t> values(1);
+  for (const std::size_t next_byte : {40U, 99U, 100U}) {
+    const read_progress read = kernel().read_whole_tokens(bytes, values, {next_byte, 0});
+    EXPECT_EQ(read.values_read, 0U) << "from byte " << next_byte;
+    EXPECT_EQ(read.next_byte, next_byte);
+  }
+}
+
 // A token for the byte-at-a-time scan at every byte around the end of the
 // block loop's first pass (64 blocks, some 4 KiB in), where the loop stops
 // and must hand on exactly what it has taken.

@@ -122,11 +122,11 @@ TEST_P(read_int32_differential, agrees_with_istream_extraction) {
   }
 }
 
-// Long soups whose tokens the fast path mostly takes (zero padding that
-// stays within its reach), so that the block loop runs pass after pass and
-// meets a failing token, a long one or the buffer's end anywhere in a pass.
+// Long soups whose tokens the fast path takes, so that the block loop runs
+// pass after pass and meets a failing token, a zero-padded one or the
+// buffer's end anywhere in a pass.
 TEST_P(read_int32_differential, agrees_across_the_block_loops_passes) {
-  soup_maker maker(20261223, 2000, 12);
+  soup_maker maker(20261223, 2000, 40);
   const std::size_t capacities[] = {1100, 4096, 65536};
   for (int round = 0; round < 1000; ++round) {
     const std::string soup = maker.make();

@@ -96,9 +96,9 @@ struct plain_case {
 
 using kernel_plain_tokens = kernel_test<>;
 
-// A kernel takes every token of a sign and up to 24 digits that lies whole
-// in its buffer, whatever the white space between: none is left to the
-// byte-at-a-time scan but those near the end of the buffer.
+// A kernel takes every valid token that lies whole in its buffer, zero
+// padding of any width included, whatever the white space between: none is
+// left to the byte-at-a-time scan but those near the end of the buffer.
 TEST_P(kernel_plain_tokens, takes_every_plain_token_whatever_the_white_space) {
   static constexpr plain_case cases[] = {
       {"7", 7},
@@ -107,6 +107,7 @@ TEST_P(kernel_plain_tokens, takes_every_plain_token_whatever_the_white_space) {
       {"1234567890", 1234567890},
       {"-2147483648", min32},
       {"000000000000000000000123", 123},
+      {"-0000000000000000000000000000000000002147483648", min32},
   };
   // More than a pass of the block loop holds (2048 ends at most).
   constexpr int token_count = 2500;
@@ -133,18 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(every_compiled_kernel(),
                      testing::Values(
                          // Values: the ends of the range, signs, every length up to ten digits
-                         // and zero-padded ones up to the longest run the kernels take.
+                         // and zero-padded ones of any width.
                          "0", "-0", "+0", "5", "-5", "+5", "99", "-999", "1234567", "-1234567", "12345678", "+12345678",
                          "123456789", "1000000000", "2147483647", "-2147483648", "+2147483647", "000000000000001",
                          "-000000000000001", "0000000000000002147483647", "-000000000000002147483648",
                          "0000000000000000000000000", "-00000000000000000000000001", "00000000000000000000000000000042",
                          "000000000000000000000000000000000000000042", "1000000000000000000000042",
                          "-10000000000000000000000007", "0000000000000000000000000000000000000000000",
+                         "-00000000000000000000000000000000002147483648", "+000000000000000000000000000000002147483647",
                          // Not values, or not within range: the byte-at-a-time scan's.
                          "2147483648", "-2147483649", "2199999999", "-2200000000", "4294967296", "-4294967297",
                          "9999999999", "21474836470", "9999999999999999", "10000000000000000",
-                         "00000000000000000000001000000000000", "-", "+", "+-5", "-+5", "5-", "1-2", "12abc", "0x1f",
-                         "1.5", "\x80", "\xff\xfe", "9\x01")),
+                         "00000000000000000000001000000000000", "-00000000000000000000000000000000002147483649",
+                         "000000000000000000000000000000000002147483648", "-", "+", "+-5", "-+5", "5-", "1-2", "12abc",
+                         "0x1f", "1.5", "\x80", "\xff\xfe", "9\x01")),
     kernel_test_name());
 
 }  // namespace

@@ -21,8 +21,8 @@
 //    blocks. A token is converted from its end alone: its digits are the run
 //    of digits just before it, and the byte before them, which the block
 //    check has shown to be a sign or a blank, gives its sign. A kernel that
-//    cannot take a token (a sign alone, a value out of range, more than
-//    longest_digit_run digits) returns how many it converted before it.
+//    cannot take a token (a sign alone, a value out of range) returns how
+//    many it converted before it.
 // 4. Hand back. What a call has taken is what it returns as its next byte:
 //    the end of the last token converted or, once every token of a pass is
 //    converted and the values are not yet all read, the end of the last
@@ -30,12 +30,12 @@
 //    is skipped once, and the next call or the byte-at-a-time scan starts on
 //    exactly the first byte not taken.
 //
-// The constants: a sign and 24 digits (zero-padded columns) stay on the
-// fast path, which reads back at most 32 bytes from a token's end, so the
-// loop starts only 32 bytes into the buffer; a pass of 64 blocks holds up to
-// 2048 ends (16 KiB of pointers beside its 4 KiB of text), few enough to stay
-// in the first-level cache, and enough that the count is checked once a
-// block only near it.
+// The constants: a hook reads back at most 16 bytes from a token's end, and
+// over a long token's zeros no further than 8 bytes before its first digit,
+// so the loop starts only 32 bytes into the buffer; a pass of 64 blocks
+// holds up to 2048 ends (16 KiB of pointers beside its 4 KiB of text), few
+// enough to stay in the first-level cache, and enough that the count is
+// checked once a block only near it.
 //
 // THE NAMES. A buffer offset is a std::size_t (`next_byte`); in the loop the
 // bytes are reached by pointers: `block` (the first of 64), `buffer_end`,
@@ -91,11 +91,8 @@ concept block_loop_kernel = requires(const char* bytes, int digit_count, std::ui
   { kernel::convert_tokens(tokens, values) } -> std::same_as<std::size_t>;
 };
 
-// The longest run of digits the fast path takes, leading zeros included.
-constexpr int longest_digit_run = 24;
-
-// How far before a block the loop may read: the digits and the sign of the
-// longest token.
+// How far before a block the loop may read: at least the sixteen bytes that
+// a hook reads back from a token's end.
 constexpr std::ptrdiff_t reach_before_block = 32;
 
 // The blocks a pass looks at before its tokens are converted.
@@ -147,18 +144,22 @@ struct token_digits {
   std::uint64_t magnitude;  // not_taken when the fast path does not take them
 };
 
-// The digits of a token whose last sixteen bytes are digits: the rest
-// counted a byte at a time, up to longest_digit_run in all, and taken when
-// those before the last sixteen are zeros. Out of the loop: zero-padded
-// columns are the only input that needs it often.
+// The digits of a token whose last sixteen bytes are digits, taken when
+// every digit before those is '0', however many there are: zero-padded
+// columns. The zeros are passed eight at a time, the last few a byte at a
+// time, reading at most eight bytes before the token's first digit. Out of
+// the loop: such columns are the only input that needs it often.
 template <block_loop_kernel kernel>
 TWO_LARGEST_NOINLINE token_digits long_token_digits(const char* token_end) {
   const char* start = token_end - 16;
-  while (token_end - start <= longest_digit_run && is_digit(start[-1])) {
+  while (all_zero_digits(start, 8)) {
+    start -= 8;
+  }
+  while (start[-1] == '0') {
     --start;
   }
-  const auto digit_count = static_cast<int>(token_end - start);
-  if (digit_count > longest_digit_run || !all_zero_digits(token_end - 16, digit_count - 16)) {
+  if (is_digit(start[-1])) {
+    // A digit other than '0' before the last sixteen: out of range.
     return {start, not_taken};
   }
   return {start, kernel::digits_value(token_end, 16)};
@@ -267,6 +268,12 @@ read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<st
   const char* block = buffered.data() + from.next_byte;
   std::size_t values_read = from.values_read;
   if (buffer_end - block < block_bytes || block - buffered.data() < reach_before_block) {
+    return from;
+  }
+  // The byte before the first block counts as white space: no token's digits
+  // may run on from before it, or a long token's zeros would be read back
+  // past it.
+  if (is_digit(block[-1]) && is_digit(block[0])) {
     return from;
   }
   const char* token_ends[end_room];

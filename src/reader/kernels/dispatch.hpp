@@ -18,9 +18,10 @@ struct read_progress {
 
 // Goes on from `from`: writes values[from.values_read ..], up to the end of
 // `values`, from the tokens that lie whole in `buffered` and that the kernel
-// takes (a sign and up to 24 digits, white space around), and returns where
-// it stopped: at white space, at a token for the byte-at-a-time scan, or once
-// `values` is full. Loads no byte outside `buffered`.
+// takes (a sign and the digits of a 32-bit value, any number of leading
+// zeros, white space around), and returns where it stopped: at white space,
+// at a token for the byte-at-a-time scan, or once `values` is full. Loads no
+// byte outside `buffered`.
 using read_whole_tokens_function = read_progress(std::span<const char> buffered, std::span<std::int32_t> values,
                                                  read_progress from);
 
