@@ -81,8 +81,8 @@ TEST_P(block_loop, takes_zero_padded_tokens_of_any_width) {
     int every;
     int width;
   };
-  // Widths past any one register.
-  static constexpr padding paddings[] = {{2, 17}, {2, 25}, {2, 40}, {3, 33}, {10, 25}, {10, 71}};
+  // Widths past any one register, and tokens longer than a pass.
+  static constexpr padding paddings[] = {{2, 17}, {2, 25}, {2, 40}, {3, 33}, {10, 25}, {10, 71}, {400, 5000}};
   for (const padding p : paddings) {
     std::string tokens;
     std::vector<std::int32_t> expected;

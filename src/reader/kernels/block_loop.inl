@@ -301,10 +301,11 @@ read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<st
     more_blocks = looked_at == blocks_a_pass && finder.found < wanted;
     block += looked_at * block_bytes;
     const std::size_t found = finder.found;
-    if (found == 0) {
-      // The last block closed may lie before the last token taken.
+    if (found == 0) [[unlikely]] {
+      // Blanks, or a token longer than the pass, which the next pass goes
+      // on with. The last block closed may lie before the last token taken.
       taken = std::max(taken, finder.closed);
-      break;
+      continue;
     }
     const std::size_t converted =
         kernel::convert_tokens(found_tokens(finder.token_ends, found), values.data() + values_read);
