@@ -18,7 +18,7 @@ Beside the builds of each shape but the pipe, bench/read_floor does all
 that two_largest does but parse (its reads, its stores, its search): the
 floor under its time.
 and, with --more-shapes, 10^7 values each of bench/make_input's other
-shapes: signs, crlf, blanks, negative, digit, maximum, rows.
+shapes: signs, crlf, blanks, negative, digit, maximum, rows, wide.
 
 On x86-64, two_largest is also built as it runs on a CPU without AVX-512
 (in build-bench/without-avx512: its AVX2 kernel) and without AVX-512 and
@@ -49,7 +49,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build-bench"
 
 SHAPES = {"random": 10_000_000, "padded": 10_000_000, "short": 20_000_000}
-MORE_SHAPES = ("signs", "crlf", "blanks", "negative", "digit", "maximum", "rows")
+MORE_SHAPES = ("signs", "crlf", "blanks", "negative", "digit", "maximum", "rows", "wide")
 
 
 def build(source, binary_dir, with_benchmarks, extra_options=()):

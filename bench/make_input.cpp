@@ -12,6 +12,8 @@
 //   digit     one digit a line
 //   maximum   2147483647 on every line
 //   rows      random 32-bit values, ten a line, one blank apart
+//   wide      values from -999 to 999, one a line, every second one
+//             zero-padded to 40 digits after its sign (wide columns)
 
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +56,11 @@ const shape shapes[] = {
     {"maximum", [](long long, long long, std::mt19937_64&) { std::printf("%d\n", INT32_MAX); }},
     {"rows", [](long long i, long long,
                 std::mt19937_64& random) { std::printf(i % 10 == 9 ? "%d\n" : "%d ", any_value(random)); }},
+    {"wide",
+     [](long long i, long long, std::mt19937_64& random) {
+       const int value = std::uniform_int_distribution<int>(-999, 999)(random);
+       std::printf(i % 2 == 0 ? "%s%040d\n" : "%s%d\n", value < 0 ? "-" : "", value < 0 ? -value : value);
+     }},
 };
 
 }  // namespace
