@@ -4,11 +4,26 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "reader/kernels/inlining.hpp"
 #include "reader/kernels/keep_last_bytes.hpp"
+#include "reader/kernels/kernel_contract.hpp"
+#include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/word_tricks.hpp"
+#include "reader/token_rules.hpp"
 
 #define TWO_LARGEST_KERNEL_UNITS "avx2,bmi,bmi2,lzcnt,popcnt"
-#include "reader/kernels/kernel_begin.inl"
-#include "reader/kernels/x86_batches.inl"
+#include "reader/kernels/target_begin.inl"
+
+#include "reader/kernels/block_loop.inl"
+#include "reader/kernels/x86_kernel.inl"
 
 namespace {
 
@@ -42,11 +57,6 @@ struct avx2_blocks {
 
   // BMI's own instruction, which gives 64 for none; written so, GCC does not
   // branch on the bits running out. A 32-bit x86 has it for 32 bits only.
-  static TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
-                                                         const char** token_ends) {
-    write_bit_positions<avx2_blocks>(ends, count, block, token_ends);
-  }
-
   static TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
 #if defined(__x86_64__) || defined(_M_X64)
     return static_cast<std::ptrdiff_t>(_tzcnt_u64(bits));
@@ -63,4 +73,4 @@ static_assert(batch_kernel<avx2>);
 
 read_whole_tokens_function* const avx2_kernel::read_whole_tokens = read_tokens_in_blocks<avx2>;
 
-#include "reader/kernels/kernel_end.inl"
+#include "reader/kernels/target_end.inl"

@@ -14,13 +14,27 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
 
+#include "reader/kernels/inlining.hpp"
 #include "reader/kernels/keep_last_bytes.hpp"
+#include "reader/kernels/kernel_contract.hpp"
+#include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/word_tricks.hpp"
+#include "reader/token_rules.hpp"
 
 #define TWO_LARGEST_KERNEL_UNITS "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi2,bmi,bmi2,lzcnt,popcnt"
-#include "reader/kernels/kernel_begin.inl"
-#include "reader/kernels/x86_batches.inl"
+#include "reader/kernels/target_begin.inl"
+
+#include "reader/kernels/block_loop.inl"
+#include "reader/kernels/x86_kernel.inl"
 
 namespace {
 
@@ -231,4 +245,4 @@ static_assert(batch_kernel<avx512>);
 
 read_whole_tokens_function* const avx512_kernel::read_whole_tokens = read_tokens_in_blocks<avx512>;
 
-#include "reader/kernels/kernel_end.inl"
+#include "reader/kernels/target_end.inl"

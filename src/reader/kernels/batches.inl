@@ -1,8 +1,8 @@
-// The block loop's batches: convert_tokens for a kernel with a vector unit,
+// The block loop's batches: the conversion of a kernel with a vector unit,
 // written once over what each unit supplies, its `tiny_batches` (a
 // tiny_batch_unit) and its `batches` (a batch_unit), the latter for most
-// units the loop's batches_of_four over the unit's four_token_unit
-// primitives. kernel_begin.inl includes it after block_loop.inl, inside the
+// units batches_of_four over the unit's four_token_unit primitives (the
+// concepts: kernel_contract.hpp). block_loop.inl includes it, inside the
 // kernel's region.
 //
 // A pass's tokens go in two kinds of batch, each converted without a branch
@@ -19,82 +19,11 @@
 //   (their digit counts, the digits before their last eight, their
 //   magnitudes) goes into the pass's batch_checks, tested once for all of
 //   it.
-// A pass whose checks fail is converted again by the careful pass, a token
-// at a time, which stops at the first token the fast path does not take.
+// A pass whose checks fail is converted again by the loop's careful pass, a
+// token at a time, which stops at the first token the fast path does not
+// take.
 
 namespace {
-
-template <class unit>
-concept tiny_batch_unit = requires(const char* const* token_ends, std::int32_t* values,
-                                   typename unit::tiny_lanes lanes) {
-  // How many tokens a tiny batch converts.
-  { unit::tiny_batch_size } -> std::convertible_to<std::size_t>;
-  // The four bytes before each of the tiny_batch_size token_ends, one a
-  // 32-bit lane.
-  { unit::four_before_each(token_ends) } -> std::same_as<typename unit::tiny_lanes>;
-  // All ones in each lane's bytes up to its last that is not a digit.
-  { unit::bytes_before_digits(lanes) } -> std::same_as<typename unit::tiny_lanes>;
-  // Whether each lane of those ends on a digit and has a byte before its
-  // digits: one to three of them.
-  { unit::one_to_three_digits_each(lanes) } -> std::same_as<bool>;
-  // Writes each lane's value: its bytes after bytes_before_digits as
-  // digits, negative where the byte before them is '-'.
-  { unit::write_tiny_values(values, lanes, lanes) } -> std::same_as<void>;
-};
-
-template <class unit>
-concept four_token_unit = requires(std::int32_t* values, const char* token_end, typename unit::bytes bytes,
-                                   int digit_count, typename unit::digit_groups digits, typename unit::eights eights,
-                                   typename unit::lanes lanes, std::uint32_t limit) {
-  // The sixteen bytes before `token_end`, less '0'.
-  { unit::sixteen_before(token_end) } -> std::same_as<typename unit::bytes>;
-  // How many of them are digits after the last that is not: 0 to 16.
-  { unit::trailing_digit_count(bytes) } -> std::same_as<int>;
-  // The last digit_count of them, grouped as two_eights takes them.
-  { unit::group_digits(bytes, digit_count) } -> std::same_as<typename unit::digit_groups>;
-  // Nonzero bytes where the byte just before the last digit_count is '-'.
-  { unit::minus_before_digits(bytes, digit_count) } -> std::same_as<typename unit::bytes>;
-  // Two tokens' digits as eights: the first token's first eight digits,
-  // then its last eight, then the second's.
-  { unit::two_eights(digits, digits) } -> std::same_as<typename unit::eights>;
-  // Of the eights of tokens a, b and of c, d: the first eights of each
-  // (high) and the last (low), a 32-bit lane a token, in order.
-  { unit::high_eights(eights, eights) } -> std::same_as<typename unit::lanes>;
-  { unit::low_eights(eights, eights) } -> std::same_as<typename unit::lanes>;
-  // high times 10^8 plus low, in 32 bits.
-  { unit::join_eights(lanes, lanes) } -> std::same_as<typename unit::lanes>;
-  // All ones in the lane of each of four tokens whose minus_before_digits
-  // has no nonzero byte (each has one at most).
-  { unit::positive_lanes(bytes, bytes, bytes, bytes) } -> std::same_as<typename unit::lanes>;
-  // The lane-wise unsigned maximum, and the lane-wise difference.
-  { unit::lane_max(lanes, lanes) } -> std::same_as<typename unit::lanes>;
-  { unit::lane_difference(lanes, lanes) } -> std::same_as<typename unit::lanes>;
-  // Writes each magnitude, negated where its positive lane is clear.
-  { unit::write_values(values, lanes, lanes) } -> std::same_as<void>;
-  // Whether every lane is at most `limit`, unsigned.
-  { unit::lanes_at_most(lanes, limit) } -> std::same_as<bool>;
-};
-
-// The batches for the rest: a batch_size tokens at a time, from their ends
-// alone, with no branch on what they hold; what they need to be right goes
-// into the pass's batch_checks (value-initialised before the first batch),
-// tested once for all of it.
-template <class unit>
-concept batch_unit = requires(const char* const* token_ends, std::int32_t* values, typename unit::batch_checks& checks,
-                              const typename unit::batch_checks& checked) {
-  { unit::batch_size } -> std::convertible_to<std::size_t>;
-  // Writes the values of the batch_size tokens that end at token_ends.
-  { unit::convert_batch(token_ends, values, checks) } -> std::same_as<void>;
-  // Whether every token of the batches had one to fifteen digits and a
-  // value that fits (fits_int32).
-  { unit::all_batches_taken(checked) } -> std::same_as<bool>;
-};
-
-// What convert_in_batches calls beside the block loop's hooks: the kernel's
-// tiny batches and its batches for the rest.
-template <class kernel>
-concept batch_kernel =
-    block_loop_kernel<kernel> && tiny_batch_unit<typename kernel::tiny_batches> && batch_unit<typename kernel::batches>;
 
 // Converts tiny_batch_size tiny tokens at once; false, with nothing
 // written, unless each has one to three digits.
@@ -128,7 +57,7 @@ struct four_token_checks {
 // that fits (fits_int32, for magnitudes so joined).
 template <four_token_unit unit>
 TWO_LARGEST_ALWAYS_INLINE bool all_fours_taken(const four_token_checks<unit>& checks) {
-  return (checks.digit_counts & (digit_count_bit(0) | digit_count_bit(16))) == 0 &&
+  return (checks.digit_counts & (digit_count_bit(0) | digit_count_bit(hook_reach))) == 0 &&
          unit::lanes_at_most(checks.highest_eights, most_before_last_eight_digits) &&
          unit::lanes_at_most(checks.farthest, most_magnitude_plus_positive);
 }
@@ -188,9 +117,10 @@ struct batches_of_four {
   }
 };
 
-// convert_tokens by batches: tiny batches while a pass's tokens are tiny,
-// the kernel's batches for the rest, and the careful pass if a check
-// failed.
+// Converts a pass's tokens by batches: tiny batches while they are tiny,
+// the kernel's batches for the rest. Whether every check held: if not, the
+// values written mean nothing, and the careful pass converts the tokens
+// again.
 //
 // PERF NOTES
 // - The kind is chosen once a pass, from its bytes a token, not per batch:
@@ -201,7 +131,7 @@ struct batches_of_four {
 //   (nor an index into the ends): 60.4 instructions an item against 61.4
 //   on random with the SSE4 kernel.
 template <batch_kernel kernel>
-TWO_LARGEST_ALWAYS_INLINE std::size_t convert_in_batches(found_tokens tokens, std::int32_t* values) {
+TWO_LARGEST_ALWAYS_INLINE bool convert_in_batches(found_tokens tokens, std::int32_t* values) {
   using tiny = typename kernel::tiny_batches;
   using batches = typename kernel::batches;
   constexpr std::size_t tiny_batch = tiny::tiny_batch_size;
@@ -233,10 +163,7 @@ TWO_LARGEST_ALWAYS_INLINE std::size_t convert_in_batches(found_tokens tokens, st
     batches::convert_batch(last_ends, last_values, checks);
     std::copy_n(last_values, last, next_value);
   }
-  if (!batches::all_batches_taken(checks)) {
-    return convert_tokens_singly<kernel>(tokens, values);
-  }
-  return tokens.size();
+  return batches::all_batches_taken(checks);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The fast path's block loop, shared by every kernel; kernel_begin.inl
-// includes it inside the kernel's target region, so that it is compiled for
-// the kernel's unit, and everything of it has internal linkage.
+// The fast path's block loop, shared by every kernel over the hooks that
+// kernel_contract.hpp names. A kernel's source includes it inside its target
+// region, so that it is compiled for the kernel's unit, and everything of it
+// has internal linkage.
 //
 // HOW IT READS
 //
@@ -46,63 +47,11 @@
 // the state carried through a pass goes by reference (its token_finder, its
 // batch_checks).
 //
-// WHAT A KERNEL SUPPLIES: a struct of static members that fulfils
-// block_loop_kernel below, which names every hook; each kernel's source
-// says so by a static_assert beside the struct. Where a kernel takes the
-// loop's own way for a hook, its hook names it: write_token_ends by
-// write_bit_positions (over the kernel's lowest_bit_index), convert_tokens
-// by convert_tokens_singly, a token at a time. A kernel with a vector unit
-// converts by batches instead: its convert_tokens hands the tokens to
-// convert_in_batches (batches.inl), and it names its `tiny_batches` and its
-// `batches` for the rest, which batch_kernel requires; most take the
-// loop's batches_of_four over primitives of their unit.
-//
-// A new kernel is then its source (its unit's intrinsics header,
-// TWO_LARGEST_KERNEL_UNITS, kernel_begin.inl, the struct and its
-// static_assert, the entry point declared in kernel_entries.hpp defined as
-// its block loop, kernel_end.inl), its row in the table of dispatch.cpp
-// with its CPU check, and its line in CMakeLists.txt. The table lists the
-// kernels from the least to the best: the dispatch takes the last one that
-// the CPU runs, and the tests run every one, or say that they skip it.
+// WHAT A KERNEL SUPPLIES, and how a kernel is added: kernel_contract.hpp.
+
+#include "reader/kernels/batches.inl"
 
 namespace {
-
-// A pass's tokens for a kernel to convert, in order: each a sign and
-// digits, or digits alone, with white space around; each given by its end.
-using found_tokens = std::span<const char* const>;
-
-template <class kernel>
-concept block_loop_kernel = requires(const char* bytes, int digit_count, std::uint64_t bits, std::size_t count,
-                                     const char** positions, found_tokens tokens, std::int32_t* values) {
-  // The classes of the 64 bytes at `bytes`.
-  { kernel::classify_block(bytes) } -> std::same_as<block_classes>;
-  // Writes `block` plus the position of each of the `count` set bits of
-  // `bits`, lowest first, to `positions`, with room for eight more: the
-  // loop's own way is write_bit_positions.
-  { kernel::write_token_ends(bits, count, bytes, positions) } -> std::same_as<void>;
-  // How many of the 16 bytes before `bytes` are digits after the last that
-  // is not (16: sixteen or more).
-  { kernel::trailing_digits(bytes) } -> std::same_as<int>;
-  // The value of the digit_count (1 to 16) digits just before `bytes`;
-  // reads 16 bytes back.
-  { kernel::digits_value(bytes, digit_count) } -> std::same_as<std::uint64_t>;
-  // Converts `tokens` in order into `values` up to the first it does not
-  // take, and returns how many it converted.
-  { kernel::convert_tokens(tokens, values) } -> std::same_as<std::size_t>;
-};
-
-// How far before a block the loop may read: at least the sixteen bytes that
-// a hook reads back from a token's end.
-constexpr std::ptrdiff_t reach_before_block = 32;
-
-// The blocks a pass looks at before its tokens are converted.
-constexpr std::ptrdiff_t blocks_a_pass = 64;
-
-// The most tokens that end in a block.
-constexpr std::size_t most_tokens_a_block = block_bytes / 2;
-
-// Room for a pass's ends, written eight at a time.
-constexpr std::size_t end_room = blocks_a_pass * most_tokens_a_block + 8;
 
 // Past the magnitude of every 32-bit value: digits the fast path does not
 // take.
@@ -117,13 +66,12 @@ inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
   return bits & ~above;
 }
 
-// write_token_ends by lowest-set-bit and clear-lowest-bit, bit_index
-// giving the index of the lowest set bit (lowest_bit_index(bits): when
-// there is none, any index from 0 to 64). Past the `count` positions, up to
-// the next multiple of eight, it writes pointers that mean nothing: eight
-// at a time, so that the count is branched on once every eight, and not at
-// all up to eight.
-template <class bit_index>
+// The ends written by lowest-set-bit and clear-lowest-bit, for a kernel
+// whose blocks give lowest_bit_index. Past the `count` positions, up to the
+// next multiple of eight, it writes pointers that mean nothing: eight at a
+// time, so that the count is branched on once every eight, and not at all
+// up to eight.
+template <bit_indexer bit_index>
 TWO_LARGEST_ALWAYS_INLINE void write_bit_positions(std::uint64_t bits, std::size_t count, const char* block,
                                                    const char** positions) {
   for (std::size_t i = 0; i < 8; ++i) {
@@ -138,20 +86,31 @@ TWO_LARGEST_ALWAYS_INLINE void write_bit_positions(std::uint64_t bits, std::size
   }
 }
 
+// The ends of a block's tokens, by the kernel's own way or the loop's.
+template <block_unit blocks>
+TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
+                                                const char** positions) {
+  if constexpr (own_ends_writer<blocks>) {
+    blocks::write_token_ends(ends, count, block, positions);
+  } else {
+    write_bit_positions<blocks>(ends, count, block, positions);
+  }
+}
+
 // The digits of a token, found back from its end.
 struct token_digits {
   const char* start;
   std::uint64_t magnitude;  // not_taken when the fast path does not take them
 };
 
-// The digits of a token whose last sixteen bytes are digits, taken when
+// The digits of a token whose last hook_reach bytes are digits, taken when
 // every digit before those is '0', however many there are: zero-padded
 // columns. The zeros are passed eight at a time, the last few a byte at a
 // time, reading at most eight bytes before the token's first digit. Out of
 // the loop: such columns are the only input that needs it often.
 template <block_loop_kernel kernel>
 TWO_LARGEST_NOINLINE token_digits long_token_digits(const char* token_end) {
-  const char* start = token_end - 16;
+  const char* start = token_end - hook_reach;
   while (all_zero_digits(start, 8)) {
     start -= 8;
   }
@@ -162,19 +121,19 @@ TWO_LARGEST_NOINLINE token_digits long_token_digits(const char* token_end) {
     // A digit other than '0' before the last sixteen: out of range.
     return {start, not_taken};
   }
-  return {start, kernel::digits_value(token_end, 16)};
+  return {start, kernel::digits::digits_value(token_end, hook_reach)};
 }
 
 // Writes the value of the token that ends at `token_end` to `value`; false,
 // with nothing written, if the fast path does not take it.
 template <block_loop_kernel kernel>
 TWO_LARGEST_ALWAYS_INLINE bool convert_token(const char* token_end, std::int32_t* value) {
-  const int counted = kernel::trailing_digits(token_end);
+  const int counted = kernel::digits::trailing_digits(token_end);
   // None: a sign alone, which is not a number.
   token_digits digits{token_end - counted, not_taken};
-  if (static_cast<unsigned>(counted - 1) < 15) {
-    digits.magnitude = kernel::digits_value(token_end, counted);
-  } else if (counted == 16) {
+  if (static_cast<unsigned>(counted - 1) < hook_reach - 1) {
+    digits.magnitude = kernel::digits::digits_value(token_end, counted);
+  } else if (counted == hook_reach) {
     digits = long_token_digits<kernel>(token_end);
   }
   const bool negative = digits.start[-1] == '-';
@@ -185,9 +144,10 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_token(const char* token_end, std::int32_t
   return true;
 }
 
-// The careful pass: convert_tokens a token at a time, each checked as it is
-// converted. A kernel without batches converts so; one with batches goes
-// over a pass again so when a batch check fails.
+// The careful pass: a pass's tokens a token at a time, each checked as it
+// is converted, up to the first the fast path does not take; returns how
+// many it converted. A kernel without batches converts so; one with batches
+// goes over a pass again so when a batch check fails.
 template <block_loop_kernel kernel>
 TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens_singly(found_tokens tokens, std::int32_t* values) {
   for (std::size_t converted = 0; converted < tokens.size(); ++converted) {
@@ -196,6 +156,18 @@ TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens_singly(found_tokens tokens,
     }
   }
   return tokens.size();
+}
+
+// Converts a pass's tokens in order up to the first that the fast path does
+// not take, and returns how many it converted.
+template <block_loop_kernel kernel>
+TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens(found_tokens tokens, std::int32_t* values) {
+  if constexpr (batch_kernel<kernel>) {
+    if (convert_in_batches<kernel>(tokens, values)) {
+      return tokens.size();
+    }
+  }
+  return convert_tokens_singly<kernel>(tokens, values);
 }
 
 // The ends of a pass's tokens, found block by block, and what carries from
@@ -217,7 +189,7 @@ struct token_finder {
 // the block holds a token for the byte-at-a-time scan.
 template <block_loop_kernel kernel, bool near_count>
 TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const char* block, std::size_t still_wanted) {
-  const block_classes classes = kernel::classify_block(block);
+  const block_classes classes = kernel::blocks::classify_block(block);
   const std::uint64_t after_blank = (classes.spaces << 1) | finder.blank_before;
   const std::uint64_t starts = ~classes.spaces & after_blank;
   if ((classes.others | (classes.signs & ~starts)) != 0) {
@@ -231,7 +203,7 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
       ends_count = still_wanted;
     }
   }
-  kernel::write_token_ends(ends, ends_count, block, finder.token_ends + finder.found);
+  write_token_ends<typename kernel::blocks>(ends, ends_count, block, finder.token_ends + finder.found);
   finder.found += ends_count;
   finder.blank_before = classes.spaces >> 63;
   if (finder.blank_before != 0) {
@@ -240,7 +212,8 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
   return true;
 }
 
-// The block loop: read_whole_tokens (see dispatch.hpp) for `kernel`.
+// The block loop: read_whole_tokens_function (kernel_contract.hpp) for
+// `kernel`.
 //
 // PERF NOTES
 // - A pass finds before it converts: converting block by block left the odd
@@ -308,7 +281,7 @@ read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<st
       continue;
     }
     const std::size_t converted =
-        kernel::convert_tokens(found_tokens(finder.token_ends, found), values.data() + values_read);
+        convert_tokens<kernel>(found_tokens(finder.token_ends, found), values.data() + values_read);
     values_read += converted;
     if (converted < found) {
       // The token not taken is the byte-at-a-time scan's, from the end of

@@ -5,7 +5,7 @@
 // for the kernel's own source, which defines it by its qualified name as
 // its block loop: a loop whose type does not match fails to compile.
 
-#include "reader/kernels/dispatch.hpp"
+#include "reader/kernels/kernel_contract.hpp"
 
 namespace portable_kernel {
 extern read_whole_tokens_function* const read_whole_tokens;

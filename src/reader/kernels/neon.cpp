@@ -4,10 +4,25 @@
 
 #include <arm_neon.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
 
+#include "reader/kernels/inlining.hpp"
 #include "reader/kernels/keep_last_bytes.hpp"
-#include "reader/kernels/kernel_begin.inl"
+#include "reader/kernels/kernel_contract.hpp"
+#include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/word_tricks.hpp"
+#include "reader/token_rules.hpp"
+
+#include "reader/kernels/target_begin.inl"
+
+#include "reader/kernels/block_loop.inl"
 
 namespace {
 
@@ -171,7 +186,7 @@ struct neon_batches {
   }
 };
 
-struct neon {
+struct neon_blocks {
   // A byte's class is the AND of two table lookups, by its low and by its
   // high nibble (the way simdjson classifies JSON's bytes: Langdale and
   // Lemire, "Parsing Gigabytes of JSON per Second", 2019): each class bit
@@ -199,12 +214,9 @@ struct neon {
   static TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
     return std::countr_zero(bits);
   }
+};
 
-  static TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
-                                                         const char** token_ends) {
-    write_bit_positions<neon>(ends, count, block, token_ends);
-  }
-
+struct neon_digits {
   static TWO_LARGEST_ALWAYS_INLINE int trailing_digits(const char* token_end) {
     return trailing_digit_count_neon(sixteen_before_neon(token_end));
   }
@@ -217,10 +229,13 @@ struct neon {
     const uint64x2_t eights = vpaddlq_u32(vmulq_u32(fours, vld1q_u32(ten_thousand_one)));
     return vgetq_lane_u64(eights, 0) * 100'000'000U + vgetq_lane_u64(eights, 1);
   }
+};
 
+struct neon {
+  using blocks = neon_blocks;
+  using digits = neon_digits;
   using tiny_batches = neon_batches;
   using batches = batches_of_four<neon_batches>;
-
   // PERF NOTES (instructions an item on random, under qemu)
   // - Two tokens share the multiplies from their fours on: vpaddq adds
   //   across both vectors, so that one umull pair and one addp make both
@@ -229,9 +244,6 @@ struct neon {
   //   minus masks by pairwise maxima and their digit counts by one bit set a
   //   token, against two joined in 64-bit lanes and signed in scalar code:
   //   58.5 against 65.9.
-  static TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens(found_tokens tokens, std::int32_t* values) {
-    return convert_in_batches<neon>(tokens, values);
-  }
 };
 static_assert(batch_kernel<neon>);
 
@@ -239,4 +251,4 @@ static_assert(batch_kernel<neon>);
 
 read_whole_tokens_function* const neon_kernel::read_whole_tokens = read_tokens_in_blocks<neon>;
 
-#include "reader/kernels/kernel_end.inl"
+#include "reader/kernels/target_end.inl"

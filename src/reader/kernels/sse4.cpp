@@ -5,11 +5,26 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "reader/kernels/inlining.hpp"
 #include "reader/kernels/keep_last_bytes.hpp"
+#include "reader/kernels/kernel_contract.hpp"
+#include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/word_tricks.hpp"
+#include "reader/token_rules.hpp"
 
 #define TWO_LARGEST_KERNEL_UNITS "ssse3,sse4.1,popcnt"
-#include "reader/kernels/kernel_begin.inl"
-#include "reader/kernels/x86_batches.inl"
+#include "reader/kernels/target_begin.inl"
+
+#include "reader/kernels/block_loop.inl"
+#include "reader/kernels/x86_kernel.inl"
 
 namespace {
 
@@ -52,11 +67,6 @@ struct sse4_blocks {
 
   // Without BMI, std::countr_zero branches on zero, which the ends past a
   // block's count meet at varying places; a top bit set spares the branch.
-  static TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
-                                                         const char** token_ends) {
-    write_bit_positions<sse4_blocks>(ends, count, block, token_ends);
-  }
-
   static TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
     return static_cast<unsigned>(std::countr_zero(bits | (std::uint64_t{1} << 63)));
   }
@@ -74,4 +84,4 @@ static_assert(batch_kernel<sse4>);
 
 read_whole_tokens_function* const sse4_kernel::read_whole_tokens = read_tokens_in_blocks<sse4>;
 
-#include "reader/kernels/kernel_end.inl"
+#include "reader/kernels/target_end.inl"

@@ -1,17 +1,11 @@
 #ifndef TWO_LARGEST_READER_KERNELS_TARGET_REGION_HPP
 #define TWO_LARGEST_READER_KERNELS_TARGET_REGION_HPP
 
-// How a kernel's code is compiled.
-//
 // TWO_LARGEST_TARGET_REGION(units) ... TWO_LARGEST_END_TARGET_REGION: every
 // function between them is compiled for the vector units named (GCC's and
 // clang's target names, "avx2,bmi"), whatever the build's baseline, the way
 // simdjson opens a CPU's region; the dispatch runs such code only where the
 // CPU has the units. MSVC compiles any intrinsic anywhere and needs neither.
-//
-// TWO_LARGEST_ALWAYS_INLINE: inlined whatever the optimiser's estimate, for
-// the kernels' helpers, which pay only inside their block loops.
-// TWO_LARGEST_NOINLINE: never inlined, for their cold paths.
 
 #define TWO_LARGEST_PRAGMA(...) _Pragma(#__VA_ARGS__)
 
@@ -25,14 +19,6 @@
 #else
 #define TWO_LARGEST_TARGET_REGION(units)
 #define TWO_LARGEST_END_TARGET_REGION
-#endif
-
-#if defined(_MSC_VER) && !defined(__clang__)
-#define TWO_LARGEST_ALWAYS_INLINE __forceinline
-#define TWO_LARGEST_NOINLINE __declspec(noinline)
-#else
-#define TWO_LARGEST_ALWAYS_INLINE inline __attribute__((always_inline))
-#define TWO_LARGEST_NOINLINE __attribute__((noinline))
 #endif
 
 #endif

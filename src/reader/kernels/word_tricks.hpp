@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "reader/kernels/blocks.hpp"
+#include "reader/kernels/kernel_contract.hpp"
 
 constexpr std::uint64_t repeat_byte(std::uint8_t byte) { return 0x0101010101010101U * byte; }
 

@@ -1,4 +1,4 @@
-// Closes the region that kernel_begin.inl opened.
+// Closes the region that target_begin.inl opened.
 
 #if defined(TWO_LARGEST_KERNEL_UNITS)
 TWO_LARGEST_END_TARGET_REGION

@@ -2,10 +2,10 @@
 // them: tiny batches at the width of each kernel's vectors; batches of four
 // in SSE4's 16-byte vectors, which the AVX2 kernel takes as they are (its
 // own, two tokens to a 32-byte vector, cost as many instructions: see the
-// PERF NOTES below); the careful pass's hooks; and x86_kernel, the hooks of a
-// kernel made of these and its own blocks and batches. A kernel's source
-// includes it after kernel_begin.inl, inside its region, so that it
-// compiles for the kernel's units, and SSSE3 and SSE4.1 are among them.
+// PERF NOTES below); the digits' hooks; and x86_kernel, a kernel made of
+// these and its own blocks and batches. A kernel's source includes it after
+// block_loop.inl, inside its region, so that it compiles for the kernel's
+// units, and SSSE3 and SSE4.1 are among them.
 
 namespace {
 
@@ -340,19 +340,8 @@ struct x86_four_tokens {
   }
 };
 
-// An x86 kernel: the block loop's hooks of a kernel whose blocks are
-// classified and whose ends are written by `blocks` (its classify_block and
-// write_token_ends), with the x86 tiny batches of tiny_width bytes and the
-// batches for the rest that `batch_kind` names.
-template <class blocks, int tiny_width, class batch_kind>
-struct x86_kernel {
-  static TWO_LARGEST_ALWAYS_INLINE block_classes classify_block(const char* p) { return blocks::classify_block(p); }
-
-  static TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
-                                                         const char** token_ends) {
-    blocks::write_token_ends(ends, count, block, token_ends);
-  }
-
+// The digits of a token, for every x86 kernel: in 16-byte vectors.
+struct x86_digits {
   static TWO_LARGEST_ALWAYS_INLINE int trailing_digits(const char* token_end) {
     return trailing_digit_count_x86(sixteen_before_x86(token_end));
   }
@@ -363,13 +352,16 @@ struct x86_kernel {
     return std::uint64_t{static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights))} * 100'000'000U +
            static_cast<std::uint32_t>(_mm_extract_epi32(eights, 1));
   }
+};
 
+// An x86 kernel: its own `blocks`, the x86 digits, the x86 tiny batches of
+// tiny_width bytes and the batches for the rest that `batch_kind` names.
+template <class block_unit_of_kernel, int tiny_width, class batch_kind>
+struct x86_kernel {
+  using blocks = block_unit_of_kernel;
+  using digits = x86_digits;
   using tiny_batches = x86_tiny_batches<tiny_width>;
   using batches = batch_kind;
-
-  static TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens(found_tokens tokens, std::int32_t* values) {
-    return convert_in_batches<x86_kernel>(tokens, values);
-  }
 };
 
 }  // namespace
