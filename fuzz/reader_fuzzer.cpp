@@ -79,9 +79,9 @@ void check_dialogue(const std::string& bytes, const read_outcome& reference) {
 // Says which kernels go unfuzzed here, as the tests say which they skip.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   for (const reader_kernel& kernel : compiled_kernels()) {
-    if (!kernel.cpu_runs_it()) {
+    if (!cpu_runs(kernel)) {
       std::fprintf(stderr, "reader_fuzzer: not fuzzing the %s kernel: this CPU lacks %s\n", kernel.name,
-                   kernel.cpu_needs);
+                   cpu_needs(kernel).c_str());
     }
   }
   return 0;

@@ -23,8 +23,8 @@ template <class... more>
 class kernel_test : public testing::TestWithParam<std::tuple<const reader_kernel*, more...>> {
  protected:
   void SetUp() override {
-    if (!kernel().cpu_runs_it()) {
-      GTEST_SKIP() << "this CPU cannot run the " << kernel().name << " kernel, which needs " << kernel().cpu_needs;
+    if (!cpu_runs(kernel())) {
+      GTEST_SKIP() << "this CPU cannot run the " << kernel().name << " kernel, which needs " << cpu_needs(kernel());
     }
   }
 

@@ -16,10 +16,11 @@
 #include "reader/kernels/keep_last_bytes.hpp"
 #include "reader/kernels/kernel_contract.hpp"
 #include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/kernel_units.hpp"
 #include "reader/kernels/word_tricks.hpp"
 #include "reader/token_rules.hpp"
 
-#define TWO_LARGEST_KERNEL_UNITS "avx2,bmi,bmi2,lzcnt,popcnt"
+#define TWO_LARGEST_KERNEL_UNITS TWO_LARGEST_AVX2_UNITS
 #include "reader/kernels/target_begin.inl"
 
 #include "reader/kernels/block_loop.inl"

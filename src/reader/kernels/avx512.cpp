@@ -27,10 +27,11 @@
 #include "reader/kernels/keep_last_bytes.hpp"
 #include "reader/kernels/kernel_contract.hpp"
 #include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/kernel_units.hpp"
 #include "reader/kernels/word_tricks.hpp"
 #include "reader/token_rules.hpp"
 
-#define TWO_LARGEST_KERNEL_UNITS "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi2,bmi,bmi2,lzcnt,popcnt"
+#define TWO_LARGEST_KERNEL_UNITS TWO_LARGEST_AVX512_UNITS
 #include "reader/kernels/target_begin.inl"
 
 #include "reader/kernels/block_loop.inl"

@@ -7,18 +7,29 @@
 // kernel is: kernel_contract.hpp.
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "reader/kernels/kernel_contract.hpp"
 
 struct reader_kernel {
-  const char* name;       // the vector unit: "portable" (a word at a time), "sse4", "avx2", ...
-  const char* cpu_needs;  // what the CPU must have to run it, for the tests that skip it
+  const char* name;   // the vector unit: "portable" (a word at a time), "sse4", "avx2", ...
+  const char* units;  // what the CPU must have, by target names (kernel_units.hpp); "" for none
   read_whole_tokens_function* read_whole_tokens;
-  bool (*cpu_runs_it)();
 };
+
+// Whether this CPU, and the system, run `kernel`.
+bool cpu_runs(const reader_kernel& kernel);
+
+// What the CPU must have to run `kernel`, in words, for the tests that skip
+// it: "AVX2, BMI1, ... and the system's YMM state".
+std::string cpu_needs(const reader_kernel& kernel);
 
 // The kernels that this build has, the portable one first and the best last.
 std::span<const reader_kernel> compiled_kernels();
+
+// The one of them called `name`, or null.
+const reader_kernel* compiled_kernel_named(std::string_view name);
 
 // Those of them that this CPU runs, in the same order; found once.
 std::span<const reader_kernel* const> runnable_kernels();

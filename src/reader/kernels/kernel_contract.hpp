@@ -19,12 +19,14 @@
 //
 // ADDING A KERNEL takes:
 // 1. its source in this folder: its unit's intrinsics header, this header,
-//    word_tricks.hpp and token_rules.hpp; the units it is compiled for in
-//    TWO_LARGEST_KERNEL_UNITS; target_begin.inl; block_loop.inl (x86_kernel.inl for
+//    word_tricks.hpp and token_rules.hpp; TWO_LARGEST_KERNEL_UNITS, its
+//    units from kernel_units.hpp, where it has any; target_begin.inl; block_loop.inl (x86_kernel.inl for
 //    the x86 parts); the struct and its static_assert; its entry, declared
 //    in kernel_entries.hpp, defined as read_tokens_in_blocks of the struct;
 //    target_end.inl;
-// 2. its row in the table of dispatch.cpp, with its CPU check;
+// 2. its units in kernel_units.hpp, and its row in the table of
+//    dispatch.cpp, which names them (a unit that dispatch.cpp does not know
+//    yet gets a line in its list of units, with its CPUID bit);
 // 3. its line in CMakeLists.txt, in the list of the CPU family's kernels.
 // The tests then run every one of their kernel cases through it, or say
 // that they skip it.

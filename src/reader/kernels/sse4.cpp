@@ -17,10 +17,11 @@
 #include "reader/kernels/keep_last_bytes.hpp"
 #include "reader/kernels/kernel_contract.hpp"
 #include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/kernel_units.hpp"
 #include "reader/kernels/word_tricks.hpp"
 #include "reader/token_rules.hpp"
 
-#define TWO_LARGEST_KERNEL_UNITS "ssse3,sse4.1,popcnt"
+#define TWO_LARGEST_KERNEL_UNITS TWO_LARGEST_SSE4_UNITS
 #include "reader/kernels/target_begin.inl"
 
 #include "reader/kernels/block_loop.inl"
