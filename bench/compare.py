@@ -20,15 +20,16 @@ floor under its time.
 and, with --more-shapes, 10^7 values each of bench/make_input's other
 shapes: signs, crlf, blanks, negative, digit, maximum, rows, wide.
 
-On x86-64, two_largest is also built as it runs on a CPU without AVX-512
-(in build-bench/without-avx512: its AVX2 kernel) and without AVX-512 and
-AVX2 (in build-bench/without-avx2: its SSE4 kernel). With --baseline REV
-(again for more), an earlier commit's two_largest is built (from `git
-archive`, in build-bench/baseline-REV) and timed beside, with the reduced
-builds of those that its options make; the ratios are to the first. With
---instructions, callgrind counts the instructions an item of each build on a
-tenth of each input (callgrind's CPU has no AVX-512: the best build counts
-as its AVX2 kernel; bench/step_instructions.sh counts that one). With
+Beside two_largest, which takes the best kernel this CPU runs, each other
+kernel that it runs is timed as the whole program by
+two_largest_with_kernel of the same build. With --baseline REV (again for
+more), an earlier commit's two_largest is built (from `git archive`, in
+build-bench/baseline-REV) and timed beside, on x86-64 also as it runs on a
+CPU without its better kernels, where its options allow; the ratios are to
+the first. With --instructions, callgrind counts the instructions an item
+of each on a tenth of each input (callgrind's CPU has no AVX-512: the best
+build counts as its AVX2 kernel; bench/step_instructions.sh counts that
+one). With
 --growth, two_largest alone is timed on 10^6, 10^7 and 10^8 random items.
 """
 
@@ -103,6 +104,13 @@ def build_baseline(revision, x86):
         build(source, binary_dir, with_benchmarks=False, extra_options=extra_options)
         builds.append((f"two_largest at {revision} {name}", binary_dir / "two_largest", True))
     return builds
+
+
+def runnable_kernels():
+    """The names of the kernels of this build that this CPU runs, the best
+    last, as two_largest_with_kernel lists them when given none."""
+    usage = subprocess.run([str(BUILD / "two_largest_with_kernel")], capture_output=True, text=True).stderr
+    return usage.split("one of:")[1].split()
 
 
 def make_input(directory, count, shape):
@@ -180,14 +188,11 @@ def main():
 
     build(ROOT, BUILD, with_benchmarks=True)
     current = [str(BUILD / "two_largest")]
-    # (name, command) of the builds as they run on an x86-64 without the
-    # units of the better kernels (x86 only).
-    reduced = []
+    # (name, command) of this build with each other kernel this CPU runs.
+    kernels = runnable_kernels()
+    reduced = [(f"two_largest, {kernel} kernel", [str(BUILD / "two_largest_with_kernel"), kernel])
+               for kernel in kernels[:-1]]
     x86 = platform.machine() in ("x86_64", "AMD64")
-    if x86:
-        for folder, name, options in reduced_builds(ROOT):
-            build(ROOT, BUILD / folder, with_benchmarks=False, extra_options=options)
-            reduced.append((f"two_largest {name}", [str(BUILD / folder / "two_largest")]))
     # (name, command) of each earlier build, the reference first.
     baselines = []
     for revision in args.baseline:

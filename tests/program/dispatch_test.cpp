@@ -1,6 +1,7 @@
-// The dispatch as a user's CPU meets it: the whole program run where the
-// build's better kernels cannot run, under qemu-user's models of older x86
-// CPUs, which refuse the instructions they lack.
+// The kernels as a user's CPU meets them: the whole program run with each
+// kernel by name, and run where the build's better kernels cannot run,
+// under qemu-user's models of older x86 CPUs, which refuse the instructions
+// they lack, so that the dispatch must choose one they have.
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "child_process.hpp"
 #include "dialogue_texts.hpp"
 #include "int32_limits.hpp"
+#include "kernel_test.hpp"
 #include "program_under_test.hpp"
 
 namespace {
@@ -34,9 +36,10 @@ std::string find_on_path(const std::string& command) {
 }
 
 // Items that take every way through the reader: tiny tokens in passes of
-// their own, long ones, zero-padded ones past sixteen digits (the careful
-// pass), runs of zeros past the fast path's reach (the byte-at-a-time scan),
-// signs and every kind of white space, across many buffers.
+// their own (tiny batches), long ones (the other batches), zero-padded ones
+// past sixteen digits (the careful pass), signs and every kind of white
+// space, across many buffers (tokens across a buffer's end go to the
+// byte-at-a-time scan).
 std::string input_of_every_kind(std::vector<std::int32_t>& items) {
   std::mt19937 random(19);
   std::uniform_int_distribution<std::int32_t> any_value(min32, max32);
@@ -55,6 +58,21 @@ std::string input_of_every_kind(std::vector<std::int32_t>& items) {
   }
   return std::to_string(items.size()) + "\n" + tokens;
 }
+
+using program_with_kernel = kernel_test<>;
+
+// Every kernel that this CPU runs gives the right report as the whole
+// program's fast path.
+TEST_P(program_with_kernel, gives_the_report_on_input_of_every_kind) {
+  std::vector<std::int32_t> items;
+  const std::string input = input_of_every_kind(items);
+  const child_result run = run_two_largest(input, {.program = program_with_kernel_command(kernel().name)});
+  EXPECT_EQ(run.out, prompts + "\n" + report_of(items));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(kernels, program_with_kernel, testing::Combine(every_compiled_kernel()), kernel_test_name());
 
 struct cpu_case {
   const char* model;

@@ -76,7 +76,7 @@ int wait_with_deadline(pid_t pid, long& peak_rss_kib) {
     setrlimit(RLIMIT_AS, &limit);
   }
   std::vector<std::string> command = options.emulator;
-  const std::vector<std::string> program = program_command();
+  const std::vector<std::string> program = options.program.empty() ? program_command() : options.program;
   command.insert(command.end(), program.begin(), program.end());
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   exec_command(command);

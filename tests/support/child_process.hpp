@@ -14,6 +14,7 @@ inline constexpr std::chrono::seconds child_deadline{60};
 [[noreturn]] void exec_command(const std::vector<std::string>& command);
 
 struct child_options {
+  std::vector<std::string> program = {};   // the command in place of the built two_largest's
   std::vector<std::string> emulator = {};  // the words that run the program, as {"qemu-x86_64", "-cpu", "Nehalem"}
   std::vector<std::string> arguments = {};
   std::vector<std::string> environment = {};  // NAME=value, added to this process's

@@ -8,6 +8,10 @@
 // build's emulator, where there is one.
 std::vector<std::string> program_command();
 
+// The command line that starts the built program with the kernel called
+// `kernel` (two_largest_with_kernel).
+std::vector<std::string> program_with_kernel_command(const std::string& kernel);
+
 // Whether the program runs under an emulator, where an address-space limit
 // or a peak RSS measures the emulator rather than the program.
 bool program_under_emulator();

@@ -1,0 +1,35 @@
+// two_largest_with_kernel NAME: the program with its reader's fast path the
+// kernel called NAME in place of the best that this CPU runs, for the tests
+// and the bench that compare kernels; never installed. Exits 2, naming the
+// kernels it could run, where NAME is none of them.
+
+#include <cstdio>
+#include <string_view>
+
+#include "dialogue.hpp"
+#include "platform/io.hpp"
+#include "platform/pause.hpp"
+#include "reader/int_reader.hpp"
+#include "reader/kernels/dispatch.hpp"
+
+namespace {
+
+char input_buffer[1 << 16];
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const reader_kernel* kernel = argc == 2 ? compiled_kernel_named(argv[1]) : nullptr;
+  if (kernel == nullptr || !cpu_runs(*kernel)) {
+    std::fputs("usage: two_largest_with_kernel NAME, NAME one of:", stderr);
+    for (const reader_kernel* runnable : runnable_kernels()) {
+      std::fprintf(stderr, " %s", runnable->name);
+    }
+    std::fputs("\n", stderr);
+    return 2;
+  }
+  int_reader input = make_int_reader(standard_input, input_buffer, sizeof input_buffer, *kernel);
+  const int status = run_dialogue(input, standard_output, standard_error);
+  console_pause();
+  return status;
+}
