@@ -74,13 +74,14 @@ void read_all(benchmark::State& state, int shape, const reader_kernel* kernel) {
 }
 
 // The kernel's block loop alone over the text of `shape` in memory, from
-// the 32 bytes of reach it needs before its first block to the blanks that
-// close its last.
+// the reach it needs before its first block to the blanks that close its
+// last.
 void kernel_alone(benchmark::State& state, int shape, const reader_kernel* kernel) {
-  const std::string text = std::string(32, ' ') + text_of(shape) + std::string(64, ' ');
+  constexpr auto lead_in = static_cast<std::size_t>(reach_before_block);
+  const std::string text = std::string(lead_in, ' ') + text_of(shape) + std::string(block_bytes, ' ');
   std::vector<std::int32_t> values(value_count);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's own idiom
-    read_progress progress{32, 0};
+    read_progress progress{lead_in, 0};
     while (progress.values_read < values.size()) {
       const read_progress next = kernel->read_whole_tokens(text, values, progress);
       if (next.values_read == progress.values_read) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "int32_limits.hpp"
+#include "two_largest_by_definition.hpp"
 
 namespace {
 
@@ -42,22 +42,6 @@ INSTANTIATE_TEST_SUITE_P(cases, find_two_largest_test,
                                          scan_case{{max32, min32, max32}, {max32, 0, max32, 2}},
                                          scan_case{{0, min32, min32 + 1}, {0, 0, min32 + 1, 2}}));
 
-// The two largest by their definition: the earliest largest item, then the
-// earliest largest of the others.
-two_largest by_definition(const std::vector<std::int32_t>& items) {
-  const auto first = std::ranges::max_element(items);
-  const auto first_index = static_cast<std::int32_t>(std::distance(items.begin(), first));
-  two_largest expected{*first, first_index, 0, -1};
-  for (std::int32_t k = 0; k < static_cast<std::int32_t>(items.size()); ++k) {
-    const std::int32_t value = items[static_cast<std::size_t>(k)];
-    if (k != first_index && (expected.second_index < 0 || value > expected.second_max)) {
-      expected.second_max = value;
-      expected.second_index = k;
-    }
-  }
-  return expected;
-}
-
 // Long lists are passed over in runs, and a run is looked into only when it
 // holds an item above the second largest so far: the answer must not depend
 // on where the runs fall, on ties at their edges, nor on the order of the
@@ -75,7 +59,7 @@ TEST(find_two_largest, agrees_with_the_definition_on_long_lists) {
         } else if (order == 2) {
           std::ranges::reverse(items);
         }
-        const two_largest expected = by_definition(items);
+        const two_largest expected = two_largest_by_definition(items);
         const two_largest got = find_two_largest(items.data(), static_cast<std::int32_t>(length));
         ASSERT_EQ((std::vector{got.first_max, got.first_index, got.second_max, got.second_index}),
                   (std::vector{expected.first_max, expected.first_index, expected.second_max, expected.second_index}))

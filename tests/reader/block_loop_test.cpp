@@ -24,15 +24,19 @@ using block_loop = kernel_test<>;
 // A kernel stops where it is told, at the end of the token that makes the
 // count, and leaves the rest unread.
 TEST_P(block_loop, stops_at_the_count) {
+  constexpr std::size_t token_count = 2 * pass_ends + pass_ends / 2;
   std::string tokens;
-  for (int i = 0; i < 5000; ++i) {
+  for (std::size_t i = 0; i < token_count; ++i) {
     tokens += std::to_string(i);
     tokens += ' ';
   }
   const kernel_buffer buffer = kernel_buffer_of(tokens);
   // Counts in the first pass and past it, where the loop goes from passes
-  // that need not watch the count (2048 ends or more to go) to those that do.
-  for (const std::size_t count : {1U, 5U, 63U, 255U, 256U, 257U, 600U, 999U, 2047U, 2048U, 2049U, 3000U, 4999U}) {
+  // that need not watch the count (a pass's ends or more to go) to those
+  // that do.
+  for (const std::size_t count :
+       {std::size_t{1}, std::size_t{5}, std::size_t{63}, std::size_t{255}, std::size_t{256}, std::size_t{257},
+        std::size_t{600}, pass_ends - 1, pass_ends, pass_ends + 1, pass_ends + pass_ends / 2, token_count - 1}) {
     std::vector<std::int32_t> values(count + 1, -1);
     const read_progress read = read_kernel_buffer(kernel(), buffer, {values.data(), count});
     ASSERT_EQ(read.values_read, count);
@@ -120,19 +124,22 @@ TEST_P(block_loop, leaves_a_token_it_starts_inside_to_the_scan) {
 }
 
 // A token for the byte-at-a-time scan at every byte around the end of the
-// block loop's first pass (64 blocks, some 4 KiB in), where the loop stops
-// and must hand on exactly what it has taken.
+// block loop's first pass, where the loop stops and must hand on exactly
+// what it has taken.
 TEST_P(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
-  for (int tokens_before = 575; tokens_before <= 600; ++tokens_before) {
+  const std::string token = "123456 ";
+  // The tokens that fill the first pass, give or take a few.
+  const int around = static_cast<int>(pass_bytes / token.size());
+  for (int tokens_before = around - 10; tokens_before <= around + 15; ++tokens_before) {
     for (int blanks = 1; blanks <= 7; ++blanks) {
       std::string input = "1000\n";
       for (int i = 0; i < tokens_before; ++i) {
-        input += "123456 ";
+        input += token;
       }
       input.append(static_cast<std::size_t>(blanks), ' ');
       input += "-98)7 65 4\n";
       const temporary_file file(input);
-      ASSERT_EQ(read_in_calls(file.fd(), 1 << 14, kernel(), {1, input.size()}), extract_with_istream(input))
+      ASSERT_EQ(read_in_calls(file.fd(), 4 * pass_bytes, kernel(), {1, input.size()}), extract_with_istream(input))
           << tokens_before << " tokens and " << blanks << " blanks before";
     }
   }

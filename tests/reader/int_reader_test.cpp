@@ -20,20 +20,37 @@ struct reader_case {
   bool found_cut = false;
 };
 
-// Each case runs through several buffer capacities, the tiny ones making
-// every token straddle refills, and with every kernel.
+// Each case runs as it stands through several buffer capacities, the tiny
+// ones making every token straddle refills; and placed where the block loop
+// takes it, with every kernel: after a token that the byte-at-a-time scan
+// reads from the kernel's lead-in on, before the kernel's tail, its values
+// read in one call.
 using read_int32_test = kernel_test<reader_case, std::size_t>;
+
+// A capacity that stands for the case placed for the kernel.
+constexpr std::size_t placed = 0;
 
 TEST_P(read_int32_test, reads_like_formatted_extraction) {
   const reader_case& c = std::get<1>(GetParam());
-  const temporary_file file(c.input);
-  std::vector<char> buffer(std::get<2>(GetParam()));
+  const std::size_t capacity = std::get<2>(GetParam());
+  const std::string before = std::string(kernel_lead_in, ' ') + "0 ";
+  const std::string input = capacity == placed ? before + c.input + std::string(kernel_tail, ' ') : c.input;
+  const temporary_file file(input);
+  std::vector<char> buffer(capacity == placed ? input.size() + 1 : capacity);
   int_reader reader = make_int_reader(file.fd(), buffer.data(), buffer.size(), kernel());
-  for (const std::int32_t expected : c.values) {
-    const read_result got = read_int32(reader);
+  std::vector<std::int32_t> values(c.values.size());
+  if (capacity == placed) {
+    ASSERT_EQ(read_int32(reader).value, 0);
+    const read_many_result got = read_int32s(reader, values.data(), values.size());
     ASSERT_EQ(got.failure.status, read_status::ok);
-    EXPECT_EQ(got.value, expected);
+  } else {
+    for (std::int32_t& value : values) {
+      const read_result got = read_int32(reader);
+      ASSERT_EQ(got.failure.status, read_status::ok);
+      value = got.value;
+    }
   }
+  EXPECT_EQ(values, c.values);
   const read_result last = read_int32(reader);
   EXPECT_EQ(last.failure.status, c.then);
   EXPECT_EQ(last.failure.found, c.found);
@@ -67,7 +84,7 @@ const reader_case reader_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(cases, read_int32_test,
                          testing::Combine(every_compiled_kernel(), testing::ValuesIn(reader_cases),
-                                          testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                          testing::Values(placed, std::size_t{1}, std::size_t{2}, std::size_t{3},
                                                           std::size_t{7}, std::size_t{4096})),
                          kernel_test_name());
 

@@ -109,8 +109,8 @@ TEST_P(kernel_plain_tokens, takes_every_plain_token_whatever_the_white_space) {
       {"000000000000000000000123", 123},
       {"-0000000000000000000000000000000000002147483648", min32},
   };
-  // More than a pass of the block loop holds (2048 ends at most).
-  constexpr int token_count = 2500;
+  // More than a pass of the block loop holds.
+  constexpr int token_count = static_cast<int>(pass_ends + pass_ends / 4);
   for (const char blank : {' ', '\t', '\n', '\v', '\f', '\r'}) {
     for (const plain_case& c : cases) {
       SCOPED_TRACE(testing::Message() << "blank " << static_cast<int>(blank) << ", " << c.token);

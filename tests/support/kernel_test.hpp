@@ -56,18 +56,25 @@ struct kernel_test_name {
 };
 
 // Tokens in a buffer as a kernel takes them: after the lead-in that the
-// block loop needs (it starts only 32 bytes into a buffer), and before
-// enough blanks that every token lies in a whole block.
+// block loop needs (it starts only reach_before_block bytes into a buffer),
+// and before a block of blanks, so that every token lies in a whole block.
 struct kernel_buffer {
   std::string bytes;
   std::size_t tokens_offset;
 };
 
+inline constexpr auto kernel_lead_in = static_cast<std::size_t>(reach_before_block);
+inline constexpr std::size_t kernel_tail = block_bytes;
+
 inline kernel_buffer kernel_buffer_of(const std::string& tokens, char blank = ' ') {
-  constexpr std::size_t lead_in = 32;
-  constexpr std::size_t tail = 200;
-  return {std::string(lead_in, blank) + tokens + std::string(tail, blank), lead_in};
+  return {std::string(kernel_lead_in, blank) + tokens + std::string(kernel_tail, blank), kernel_lead_in};
 }
+
+// How many tokens a pass of the block loop finds at most.
+inline constexpr std::size_t pass_ends = static_cast<std::size_t>(blocks_a_pass) * most_tokens_a_block;
+
+// How many bytes a pass of the block loop looks at.
+inline constexpr std::size_t pass_bytes = static_cast<std::size_t>(blocks_a_pass) * block_bytes;
 
 // What `kernel` reads of `buffer` in one call, from its tokens on, into
 // `values`.
