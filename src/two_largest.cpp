@@ -24,15 +24,8 @@ void take_items(two_largest& result, const std::int32_t* items, std::int32_t beg
 
 }  // namespace
 
-// PERF NOTES
-// - An item not above second_max changes nothing, and once the two largest
-//   so far are large, most runs of items hold none that is: a run is taken
-//   one item at a time only when its largest, found by a loop that compilers
-//   vectorise, is above second_max. On 10^7 random items 2.8 ms against
-//   6.7 item by item; on an ascending list, where every run is taken, 7.9
-//   against 6.4 (GCC 12, -O3).
-// - The loop over a run starts from INT32_MIN so that its count, 64, leaves
-//   no remainder: GCC vectorises it at -O2 too.
+// Runs of items that hold none above second_max are passed over by a
+// vectorised maximum (doc/performance.md, "The scan").
 two_largest find_two_largest(const std::int32_t* items, std::int32_t length) {
   constexpr std::int32_t run = 64;
   two_largest result =

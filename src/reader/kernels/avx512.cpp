@@ -112,53 +112,8 @@ struct four_token_lanes {
 // Batches of eight: two vectors of four tokens, joined in 64-bit lanes,
 // which hold any magnitude of up to fifteen digits exactly.
 //
-// PERF NOTES (on this project's AMD EPYC (Zen 5) machine, whose core runs
-// at about 3.1 GHz: the kernel alone by reader_benchmark's kernel_alone, the
-// text of 10^6 values in memory; instructions an item of the whole program
-// by bench/step_instructions.sh; ratios the medians of paired runs)
-// - The kernel takes 0.60 of the AVX2 kernel's time on random values (0.48
-//   cycle a byte against 0.79), 0.57 zero-padded (0.39 against 0.68), 0.68
-//   on values from 0 to 999 (0.77 against 1.13). The whole program runs 19
-//   instructions an item against the AVX2 build's 40 on random, 20 against
-//   44 zero-padded, 10 against 18 on values from 0 to 999 (both stepped).
-// - The blocks are about a third of its time: with no conversion at all it
-//   takes 0.30 to 0.43 of it, at some 4 instructions a cycle. The batches
-//   are the rest: 67 instructions a batch of eight, 55 of them vector or
-//   mask ones, about 22 cycles with the input in the first-level cache, so
-//   some 2.5 vector instructions a cycle.
-// - The non-digits marked by one saturating subtraction, and the keep mask
-//   compared with the index before the digits rather than built from eight
-//   times the count: 0.94 of the kernel's time on random, 0.95 zero-padded.
-// - Tried and left:
-//   - each token's digit count and sign found by the block loop and kept a
-//     byte a token (the digits' starts compressed beside the ends, the
-//     count their difference, the sign in bit 7, the open token carried to
-//     the next block): the batches took 0.52 of their time, since a count
-//     from a byte needs no leading-zero count, but the blocks 2.1 to 2.3
-//     times theirs, the kernel 1.2 to 1.4; with the sign found without a
-//     mask register, 1.35 to 1.47; the starts kept as pointers, 1.0 to 1.3;
-//   - the digits counted in general registers, on lanes reversed so that
-//     the count is a lowest set bit (a sentinel bit a lane, the sign by
-//     pext): 1.08 of the time in cache, 0.87 from memory;
-//   - the non-digits spread to each lane's start by byte shifts, as the
-//     AVX2 kernel once did: 1.2 of the time;
-//   - the low half's count added without a mask register (a minimum, or a
-//     variable shift): the same time;
-//   - the keep mask as a byte shuffle, not a compare into a mask register:
-//     0.97 of the time, within the noise;
-//   - a vector's four loads joined as a tree, not a chain, of inserts: 1.01;
-//   - the batches of four of the SSE4 and AVX2 kernels: slower on
-//     zero-padded values (1.14 of the time);
-//   - tiny batches' words fetched by two gathers: 1.3 of the time; gathered
-//     from two loads of the bytes they span by one two-vector byte shuffle
-//     (a masked load where the span passes the buffer's end): 0.97 on values
-//     from 0 to 999, not worth a second path;
-//   - sixteen or 24 ends written whatever a block's count, so that the
-//     count is branched on less: 1.09 and 1.18 of the time on random, 0.99
-//     on values from 0 to 999.
-// - What is left to try: a block stage that finds the digit counts for
-//   less than the second compress and the carried token cost; the batches
-//   would then take half their time.
+// Its measured choices and what was tried: doc/performance.md, "The
+// AVX-512 kernel".
 struct avx512_batches {
   static constexpr std::size_t batch_size = 8;
 

@@ -121,15 +121,7 @@ struct batches_of_four {
 // the kernel's batches for the rest. Whether every check held: if not, the
 // values written mean nothing, and the careful pass converts the tokens
 // again.
-//
-// PERF NOTES
-// - The kind is chosen once a pass, from its bytes a token, not per batch:
-//   per group of four the test cost more than it saved on random.
-// - The tokens left over, fewer than a batch, are converted as a whole
-//   batch, the last of them repeated, rather than by a path of their own.
-// - The batches counted down, not a cursor compared with the end
-//   (nor an index into the ends): 60.4 instructions an item against 61.4
-//   on random with the SSE4 kernel.
+// Its measured choices: doc/performance.md, "The batches".
 template <batch_kernel kernel>
 TWO_LARGEST_ALWAYS_INLINE bool convert_in_batches(found_tokens tokens, std::int32_t* values) {
   using tiny = typename kernel::tiny_batches;

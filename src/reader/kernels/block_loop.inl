@@ -214,26 +214,7 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
 
 // The block loop: read_whole_tokens_function (kernel_contract.hpp) for
 // `kernel`.
-//
-// PERF NOTES
-// - A pass finds before it converts: converting block by block left the odd
-//   token at each block's end a batch of its own (a pair for one token).
-// - Far from the count a pass does not check it block by block; within
-//   blocks_a_pass * most_tokens_a_block of it, it does, and trims the last
-//   block to the tokens still wanted.
-// - Passes of 256 blocks checked at every block cost more (57.5 instructions
-//   an item against 55.2 on AVX2) than sixteen checked only near the count.
-// - Passes of 64 blocks, not sixteen: the kernel alone (in memory, hot
-//   cache) took 0.91 to 0.95 of the time with AVX-512 and 0.96 to 0.98 with
-//   AVX2 (32 blocks: 0.95 with AVX-512); the whole program 0.96 to 0.97 with
-//   either. A pass most likely ends in a mispredicted branch or two (its
-//   blocks and its batches counted out), and its first batches' long chains
-//   start cold. The cost: a pass that a token of sixteen or more digits
-//   sends to the careful pass is four times longer.
-// - The ends in an array of their own (see token_finder): 0.95 to 0.98 of
-//   the time with AVX-512, 0.96 with AVX2, the kernel alone.
-// - The ends are written eight at a time even when fewer are there: a
-//   branch on the count for each end costs more than the writes.
+// Its measured choices: doc/performance.md, "The block loop".
 template <block_loop_kernel kernel>
 read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<std::int32_t> values,
                                     read_progress from) {

@@ -236,14 +236,7 @@ struct neon {
   using digits = neon_digits;
   using tiny_batches = neon_batches;
   using batches = batches_of_four<neon_batches>;
-  // PERF NOTES (instructions an item on random, under qemu)
-  // - Two tokens share the multiplies from their fours on: vpaddq adds
-  //   across both vectors, so that one umull pair and one addp make both
-  //   numbers (69 against 74 a token at a time).
-  // - Four tokens a batch, joined in 32-bit lanes by one multiply-add, their
-  //   minus masks by pairwise maxima and their digit counts by one bit set a
-  //   token, against two joined in 64-bit lanes and signed in scalar code:
-  //   58.5 against 65.9.
+  // Its measured choices: doc/performance.md, "The NEON kernel".
 };
 static_assert(batch_kernel<neon>);
 

@@ -73,11 +73,7 @@ struct sse4_blocks {
   }
 };
 
-// PERF NOTES (instructions an item on 10^6 random values, callgrind; the
-// whole program, the scan included)
-// - Blocks classified by two lookups by low nibble (blanks, signs) and one
-//   signed compare (digits), not by four compares and an unsigned minimum:
-//   70.2 against 73.8, and no spills.
+// Its measured choices: doc/performance.md, "The SSE4 kernel".
 using sse4 = x86_kernel<sse4_blocks, 16, batches_of_four<x86_four_tokens>>;
 static_assert(batch_kernel<sse4>);
 

@@ -1,8 +1,8 @@
 // What the x86 kernels (SSE4, AVX2, AVX-512) share, written once for all of
 // them: tiny batches at the width of each kernel's vectors; batches of four
 // in SSE4's 16-byte vectors, which the AVX2 kernel takes as they are (its
-// own, two tokens to a 32-byte vector, cost as many instructions: see the
-// PERF NOTES below); the digits' hooks; and x86_kernel, a kernel made of
+// own, two tokens to a 32-byte vector, cost as many instructions); the
+// digits' hooks; and x86_kernel, a kernel made of
 // these and its own blocks and batches. A kernel's source includes it after
 // block_loop.inl, inside its region, so that it compiles for the kernel's
 // units, and SSSE3 and SSE4.1 are among them.
@@ -262,21 +262,7 @@ TWO_LARGEST_ALWAYS_INLINE __m128i two_eights_x86(__m128i first_fours, __m128i se
 
 // Batches of four in 16-byte vectors, one token a 32-bit lane.
 //
-// PERF NOTES (instructions an item on 10^6 values, callgrind; the whole
-// program, the scan included)
-// - Four tokens a batch, joined in 32-bit lanes, against two in 64-bit
-//   ones: 75.0 against 80.2 on random with SSE4; the minus masks gathered
-//   by two packs, not by unpacks and a 64-bit compare; the digit counts
-//   checked by one bit set a token (73.8).
-// - A token's non-digits found by one saturating add, not a minimum and a
-//   compare: 67.9 against 70.2.
-// - A digit count by movemask and bit scan, then a mask by table, costs
-//   fewer instructions than spreading the non-digits down the vector by
-//   shifts (eight a vector).
-// - With AVX2, these batches against two tokens a 256-bit vector in 64-bit
-//   lanes (and four of up to seven digits in 64-bit lanes): 44.7 against
-//   44.8 on random, 48.3 against 48.5 on zero-padded values; tiny batches
-//   of eight, not four: 21.6 against 26.2 on values from 0 to 999.
+// Its measured choices: doc/performance.md, "The x86 batches of four".
 struct x86_four_tokens {
   using bytes = __m128i;
   using digit_groups = __m128i;  // four groups of four digits
