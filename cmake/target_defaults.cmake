@@ -20,3 +20,15 @@ if(TWO_LARGEST_SANITIZE)
   target_compile_options(two_largest_defaults INTERFACE ${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(two_largest_defaults INTERFACE ${sanitizers})
 endif()
+
+# two_largest::program: how the program's executables link. The program
+# takes a handful of the C++ runtime's symbols; linked in, they spare it
+# loading and relocating the whole shared library at every start. (The
+# sanitizers and the fuzzer need the shared runtime; Windows and the cross
+# builds link everything statically already.)
+add_library(two_largest_program INTERFACE)
+add_library(two_largest::program ALIAS two_largest_program)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE AND NOT TWO_LARGEST_SANITIZE
+   AND NOT TWO_LARGEST_FUZZ)
+  target_link_options(two_largest_program INTERFACE -static-libstdc++ -static-libgcc)
+endif()
