@@ -1,8 +1,8 @@
 // The floor under two_largest's time: all that it does but parse. It reads
 // standard input through a 64 KiB buffer with the program's own read and
 // takes the first line's count; then it fills an array of that many items,
-// given the program's hint for its pages, in one go, and finds the two
-// largest with the program's own search. It prints their values, which mean
+// allocated as the program's are, in one go, and finds the two largest with
+// the program's own search. It prints their values, which mean
 // nothing. (Stores spread over the reads, as the program's are, cost more
 // than the program's own on one-digit items: this floor is as low as
 // storing the items can go.)
@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "platform/io.hpp"
 #include "two_largest.hpp"
@@ -29,11 +28,12 @@ int main() {
     return 1;
   }
   const auto length = static_cast<std::size_t>(count);
-  const std::unique_ptr<std::int32_t[]> items(new (std::nothrow) std::int32_t[length]);
+  const std::unique_ptr<std::int32_t[], filled_release> items(
+      static_cast<std::int32_t*>(allocate_to_fill(length * sizeof(std::int32_t))),
+      filled_release{length * sizeof(std::int32_t)});
   if (!items) {
     return 1;
   }
-  advise_filled_in_full(items.get(), length * sizeof(std::int32_t));
   while (got > 0) {
     got = read_input(standard_input, buffer, sizeof buffer);
   }

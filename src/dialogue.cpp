@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -90,23 +89,21 @@ bool fail_read(dialogue& run, const std::string& what, const read_failure& failu
   return fail(run, what + ": expected a decimal integer, found end of input");
 }
 
-// Room for `length` items, hinted to the system as about to be filled; null
-// when there is none, including when the bytes could not even be addressed
-// (a 32-bit build).
-std::unique_ptr<std::int32_t[]> allocate_items(std::int32_t length) {
+using item_array = std::unique_ptr<std::int32_t[], filled_release>;
+
+// Room for `length` items, to be filled in order; null when there is none,
+// including when the bytes could not even be addressed (a 32-bit build).
+item_array allocate_items(std::int32_t length) {
   const auto count = static_cast<std::size_t>(length);
-  // Array new with more bytes than ptrdiff_t can count throws, nothrow or
-  // not.
+  // No more bytes than ptrdiff_t can count, so that pointers into the items
+  // can be subtracted.
   if (count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(std::int32_t)) {
-    return nullptr;
+    return item_array(nullptr, filled_release{0});
   }
-  // Default-initialised, not zero-filled: a huge mistyped length costs
-  // address space only until the items actually arrive.
-  std::unique_ptr<std::int32_t[]> items(new (std::nothrow) std::int32_t[count]);
-  if (items) {
-    advise_filled_in_full(items.get(), count * sizeof(std::int32_t));
-  }
-  return items;
+  // Not zero-filled: a huge mistyped length costs address space only until
+  // the items actually arrive.
+  const std::size_t size = count * sizeof(std::int32_t);
+  return item_array(static_cast<std::int32_t*>(allocate_to_fill(size)), filled_release{size});
 }
 
 // The exchange, step by step; true once the report has been written.
@@ -122,7 +119,7 @@ bool converse(int_reader& input, dialogue& run) {
   if (length < 2) {
     return fail(run, "length: expected at least 2, found " + std::to_string(length));
   }
-  const std::unique_ptr<std::int32_t[]> items = allocate_items(length);
+  const item_array items = allocate_items(length);
   if (!items) {
     return fail(run, "length: cannot allocate memory for " + std::to_string(length) + " items");
   }

@@ -21,10 +21,19 @@ std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity);
 // signal interrupts. Returns false, with errno set, if the output failed.
 bool write_output(int fd, std::string_view text);
 
-// Hints that the `size` bytes at `data` are about to be written in full, in
-// order. Changes no contents; where the system offers it, larger pages spare
-// a page fault every few kilobytes.
-void advise_filled_in_full(void* data, std::size_t size);
+// Memory for `size` bytes that are about to be written in full, in order,
+// their contents not initialised; null where the system refuses it. Where
+// the system offers larger pages, the memory is aligned to them and hinted,
+// so that every one of them can back it: a page fault every few megabytes,
+// not every few kilobytes. Released by release_filled, with the same size.
+void* allocate_to_fill(std::size_t size);
+void release_filled(void* data, std::size_t size);
+
+// What holds memory of allocate_to_fill: a std::unique_ptr's deleter.
+struct filled_release {
+  std::size_t size;
+  void operator()(void* data) const { release_filled(data, size); }
+};
 
 // The system's text for the error number `error_number`.
 std::string describe_error(int error_number);

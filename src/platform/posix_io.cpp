@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include <poll.h>
@@ -52,20 +53,71 @@ bool write_output(int fd, std::string_view text) {
   return true;
 }
 
-void advise_filled_in_full(void* data, std::size_t size) {
-#if defined(MADV_HUGEPAGE)
-  // madvise takes whole pages: advise the pages that lie inside the range.
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto address = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t skip = (page - address % page) % page;
-  const std::uintptr_t cut = (address + size) % page;
-  if (size > skip + cut) {
-    madvise(static_cast<char*>(data) + skip, size - skip - cut, MADV_HUGEPAGE);
-  }
-#else
-  static_cast<void>(data);
-  static_cast<void>(size);
+// AddressSanitizer checks bounds, and its allocation limits hold, only in
+// memory of its own allocator: under it, the items take malloc's.
+#if defined(__SANITIZE_ADDRESS__)
+#define TWO_LARGEST_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TWO_LARGEST_ADDRESS_SANITIZER
 #endif
+#endif
+
+#if defined(MADV_HUGEPAGE) && !defined(TWO_LARGEST_ADDRESS_SANITIZER)
+
+// Where larger pages are 2 MiB (x86-64, AArch64 with 4 KiB pages); the
+// alignment costs nothing elsewhere.
+constexpr std::size_t large_page = std::size_t{2} << 20;
+
+std::size_t whole_pages(std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (size + page - 1) / page * page;
 }
+
+// Memory of a large page or more is mapped a large page longer than asked,
+// and the bytes before its first large page boundary and after its end are
+// given back: an address of malloc's lies a few kilobytes past a boundary,
+// which leaves the first and last large page of the items to small ones.
+void* allocate_to_fill(std::size_t size) {
+  if (size < large_page) {
+    return std::malloc(size);
+  }
+  if (size > SIZE_MAX - 2 * large_page) {
+    return nullptr;
+  }
+  const std::size_t mapped = whole_pages(size) + large_page;
+  void* const start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) {
+    return nullptr;
+  }
+  const auto address = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t aligned = (address + large_page - 1) / large_page * large_page;
+  const std::uintptr_t end = aligned + whole_pages(size);
+  if (aligned != address) {
+    munmap(start, aligned - address);
+  }
+  if (address + mapped != end) {
+    munmap(reinterpret_cast<void*>(end), address + mapped - end);
+  }
+  auto* const data = reinterpret_cast<void*>(aligned);
+  madvise(data, whole_pages(size), MADV_HUGEPAGE);
+  return data;
+}
+
+void release_filled(void* data, std::size_t size) {
+  if (size < large_page) {
+    std::free(data);
+  } else if (data != nullptr) {
+    munmap(data, whole_pages(size));
+  }
+}
+
+#else
+
+void* allocate_to_fill(std::size_t size) { return std::malloc(size); }
+
+void release_filled(void* data, std::size_t /*size*/) { std::free(data); }
+
+#endif
 
 std::string describe_error(int error_number) { return std::strerror(error_number); }

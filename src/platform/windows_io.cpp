@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <io.h>
@@ -32,10 +33,9 @@ bool write_output(int fd, std::string_view text) {
   return true;
 }
 
-void advise_filled_in_full(void* data, std::size_t size) {
-  static_cast<void>(data);
-  static_cast<void>(size);
-}
+void* allocate_to_fill(std::size_t size) { return std::malloc(size); }
+
+void release_filled(void* data, std::size_t /*size*/) { std::free(data); }
 
 std::string describe_error(int error_number) {
   // strerror_s: the CRT deprecates std::strerror.
