@@ -1,11 +1,9 @@
 // The floor under two_largest's time: all that it does but parse. It reads
-// standard input through a 64 KiB buffer with the program's own read and
-// takes the first line's count; then it fills an array of that many items,
-// allocated as the program's are, in one go, and finds the two largest with
-// the program's own search. It prints their values, which mean
-// nothing. (Stores spread over the reads, as the program's are, cost more
-// than the program's own on one-digit items: this floor is as low as
-// storing the items can go.)
+// standard input with the program's own read and read size and takes the
+// first line's count; then it fills an array of that many items, allocated
+// as the program's are, in one go, and finds the two largest with the
+// program's own search. It prints their values, which mean nothing. (Stores spread over the reads, as the program's
+// are, cost more than the program's own on one-digit items: this floor is as low as storing the items can go.)
 
 #include <algorithm>
 #include <cstddef>
@@ -18,7 +16,7 @@
 #include "two_largest.hpp"
 
 int main() {
-  static char buffer[1 << 16];
+  static char buffer[input_read_bytes];
   std::ptrdiff_t got = read_input(standard_input, buffer, sizeof buffer);
   if (got <= 0) {
     return 1;

@@ -5,8 +5,7 @@
 
 namespace {
 
-// Large enough that refills are rare; small beside the items themselves.
-char input_buffer[1 << 16];
+char input_buffer[input_read_bytes];
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-char input_buffer[1 << 16];
+char input_buffer[input_read_bytes];
 
 }  // namespace
 

@@ -10,6 +10,11 @@ inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;
 inline constexpr int standard_error = 2;
 
+// How many bytes a read of standard input asks for: the size that read a
+// file fastest, whether readahead or small writes had cached it
+// (doc/performance.md, "The reads"). A pipe or a terminal gives less.
+inline constexpr std::size_t input_read_bytes = std::size_t{1} << 18;
+
 // Reads up to `capacity` bytes from `fd` into `buffer`, waiting for input
 // when the descriptor does not block and retrying reads that a signal
 // interrupts. Returns the count, 0 at end of input, or -1 with errno set on
