@@ -9,8 +9,8 @@ programs of a shape take turns, run after run, in an order shuffled each
 run, so that a phase in which the machine is slower slows all of them
 alike; a ratio is the median over the runs of a program's time over the
 reference's in the same run. It prints Markdown: the median wall time, MB/s
-of input, that ratio and the peak RSS of each program on each shape. The
-shapes:
+of input, that ratio, the peak RSS and the fewest and most minor page faults
+of each program on each shape. The shapes:
 
   random   10^7 random 32-bit values, one a line
   padded   10^7 random 32-bit values zero-padded to 12 characters, one a line
@@ -160,8 +160,16 @@ def settle_in_page_cache(path):
         os.close(fd)
 
 
+@dataclasses.dataclass
+class Run:
+    seconds: float
+    rss_kib: int
+    minor_faults: int
+    output: bytes
+
+
 def run_once(program, input_path, through_pipe):
-    """Wall seconds, peak RSS in KiB and the output of one run."""
+    """One run, its output included."""
     with tempfile.NamedTemporaryFile("r") as report, open(input_path, "rb") as source:
         measured = [str(TOOLS / "measure"), report.name] + program.command
         start = time.perf_counter()
@@ -171,16 +179,28 @@ def run_once(program, input_path, through_pipe):
             feeder.stdout.close()
             feeder.wait()
         wall = time.perf_counter() - start
-        seconds, rss_kib, status = report.read().split()
+        seconds, rss_kib, minor_faults, status = report.read().split()
     if int(status) != 0:
         sys.exit(f"compare.py: {program.label} failed with status {status}")
     # Through a pipe, the time is the whole pipeline's.
-    return (wall if through_pipe else float(seconds)), int(rss_kib), process.stdout
+    return Run(wall if through_pipe else float(seconds), int(rss_kib), int(minor_faults), process.stdout)
+
+
+@dataclasses.dataclass
+class Timing:
+    """A program's runs on one input: the median time, the median ratio to
+    the reference's time in the same run, the largest peak RSS, the fewest
+    and most minor faults, and the first run's output."""
+    seconds: float
+    ratio: float
+    rss_kib: int
+    faults: tuple
+    output: bytes
 
 
 def time_in_turns(runs, programs, input_path, through_pipe=False):
-    """(median seconds, median ratio to the first, largest peak RSS, output)
-    of each program, taking turns run after run in a shuffled order."""
+    """The Timing of each program, the first the reference, the programs
+    taking turns run after run in a shuffled order."""
     settle_in_page_cache(input_path)
     # A round that does not count: the first read of an input just settled
     # runs slower here, whichever program makes it.
@@ -193,10 +213,12 @@ def time_in_turns(runs, programs, input_path, through_pipe=False):
         shuffler.shuffle(order)
         for i in order:
             results[i].append(run_once(programs[i], input_path, through_pipe))
-    reference = [run[0] for run in results[0]]
-    return [(statistics.median(run[0] for run in runs_of),
-             statistics.median(run[0] / first for run, first in zip(runs_of, reference)),
-             max(run[1] for run in runs_of), runs_of[0][2]) for runs_of in results]
+    reference = [run.seconds for run in results[0]]
+    return [Timing(statistics.median(run.seconds for run in runs_of),
+                   statistics.median(run.seconds / first for run, first in zip(runs_of, reference)),
+                   max(run.rss_kib for run in runs_of),
+                   (min(run.minor_faults for run in runs_of), max(run.minor_faults for run in runs_of)),
+                   runs_of[0].output) for runs_of in results]
 
 
 def speed_rows(args, data, shape, builds):
@@ -217,15 +239,15 @@ def speed_rows(args, data, shape, builds):
         peers = [Program("cat f \\| cat >/dev/null (the pipe floor)", ["sh", "-c", "exec cat >/dev/null"],
                          checked=False)]
     if peers:
-        measured += [(seconds, seconds / measured[0][0], rss, output)
-                     for seconds, _, rss, output in time_in_turns(args.runs, peers, path, through_pipe)]
+        measured += [dataclasses.replace(timing, ratio=timing.seconds / measured[0].seconds)
+                     for timing in time_in_turns(args.runs, peers, path, through_pipe)]
     size_mb = path.stat().st_size / 1e6
     rows = []
-    for program, (seconds, ratio, rss_kib, output) in zip(programs + peers, measured):
-        if program.checked and output != measured[0][3]:
-            sys.exit(f"compare.py: {program.label} wrote another report on {shape}:\n{output.decode()}")
-        rows.append(f"| {shape} | {program.label} | {seconds * 1000:.1f} ms | {size_mb / seconds:.0f} | "
-                    f"{ratio:.2f} | {rss_kib / 1024:.1f} MiB |")
+    for program, timing in zip(programs + peers, measured):
+        if program.checked and timing.output != measured[0].output:
+            sys.exit(f"compare.py: {program.label} wrote another report on {shape}:\n{timing.output.decode()}")
+        rows.append(f"| {shape} | {program.label} | {timing.seconds * 1000:.1f} ms | {size_mb / timing.seconds:.0f} | "
+                    f"{timing.ratio:.2f} | {timing.rss_kib / 1024:.1f} MiB | {timing.faults[0]} to {timing.faults[1]} |")
     return rows
 
 
@@ -278,11 +300,11 @@ def growth_rows(args, data):
     rows = ["", "| items | median time | ns / item | MB/s | peak RSS | RSS − 4 B/item |", "|---:|---:|---:|---:|---:|---:|"]
     for count in (1_000_000, 10_000_000, 100_000_000):
         path = make_input(data, count, "random")
-        ((seconds, _, rss_kib, _),) = time_in_turns(args.runs, [Program("two_largest", [str(BUILD / "two_largest")])],
-                                                    path)
-        overhead_mib = (rss_kib * 1024 - 4 * count) / 2**20
-        rows.append(f"| {count:.0e} | {seconds * 1000:.0f} ms | {seconds / count * 1e9:.1f} | "
-                    f"{path.stat().st_size / 1e6 / seconds:.0f} | {rss_kib / 1024:.1f} MiB | {overhead_mib:.1f} MiB |")
+        (timing,) = time_in_turns(args.runs, [Program("two_largest", [str(BUILD / "two_largest")])], path)
+        overhead_mib = (timing.rss_kib * 1024 - 4 * count) / 2**20
+        rows.append(f"| {count:.0e} | {timing.seconds * 1000:.0f} ms | {timing.seconds / count * 1e9:.1f} | "
+                    f"{path.stat().st_size / 1e6 / timing.seconds:.0f} | {timing.rss_kib / 1024:.1f} MiB | "
+                    f"{overhead_mib:.1f} MiB |")
     return rows
 
 
@@ -326,7 +348,8 @@ def main():
     data = args.data or tempfile.mkdtemp(prefix="two_largest-bench-")
     try:
         lines = [machine_line(args, builds[0].label), "",
-                 "| shape | program | median time | MB/s | time / reference | peak RSS |", "|---|---|---:|---:|---:|---:|"]
+                 "| shape | program | median time | MB/s | time / reference | peak RSS | minor faults |",
+                 "|---|---|---:|---:|---:|---:|---:|"]
         for shape in list(SHAPES) + ["pipe"] + (list(MORE_SHAPES) if args.more_shapes else []):
             lines += speed_rows(args, data, shape, builds)
         if args.instructions:

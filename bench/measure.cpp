@@ -1,5 +1,6 @@
 // measure REPORT COMMAND [ARG...]: runs COMMAND with this process's standard
-// streams and writes "SECONDS PEAK_RSS_KIB EXIT_STATUS" to the file REPORT.
+// streams and writes "SECONDS PEAK_RSS_KIB MINOR_FAULTS EXIT_STATUS" to the
+// file REPORT.
 // A small process of its own, so that the peak RSS that the child inherits
 // at fork is small too.
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   if (report == nullptr) {
     return 2;
   }
-  std::fprintf(report, "%.6f %ld %d\n", elapsed.count(), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::fprintf(report, "%.6f %ld %ld %d\n", elapsed.count(), usage.ru_maxrss, usage.ru_minflt,
+               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return std::fclose(report) == 0 ? 0 : 2;
 }
