@@ -91,15 +91,15 @@ void* allocate_to_fill(std::size_t size) {
     return nullptr;
   }
   const auto address = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t aligned = (address + large_page - 1) / large_page * large_page;
-  const std::uintptr_t end = aligned + whole_pages(size);
-  if (aligned != address) {
-    munmap(start, aligned - address);
+  const std::size_t head = (large_page - address % large_page) % large_page;
+  char* const data = static_cast<char*>(start) + head;
+  char* const end = data + whole_pages(size);
+  if (head != 0) {
+    munmap(start, head);
   }
-  if (address + mapped != end) {
-    munmap(reinterpret_cast<void*>(end), address + mapped - end);
+  if (const std::size_t tail = mapped - head - whole_pages(size); tail != 0) {
+    munmap(end, tail);
   }
-  auto* const data = reinterpret_cast<void*>(aligned);
   madvise(data, whole_pages(size), MADV_HUGEPAGE);
   return data;
 }

@@ -308,6 +308,7 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> next_chunk{0};
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> pool;
+  pool.reserve(threads);
   for (unsigned t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       worker w;

@@ -32,12 +32,15 @@ class temporary_file {
   // Starts the bytes over, for another reader.
   void rewind() const { std::fseek(file_, 0, SEEK_SET); }
 
-  // Everything the file holds, whoever wrote it through fd().
+  // Everything the file holds, whoever wrote it through fd(): read until a
+  // read comes back short.
   std::string contents() const {
     rewind();
     std::string text;
     char chunk[4096];
-    for (std::size_t count = 0; (count = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) {
+    std::size_t count = sizeof chunk;
+    while (count == sizeof chunk) {
+      count = std::fread(chunk, 1, sizeof chunk, file_);
       text.append(chunk, count);
     }
     return text;

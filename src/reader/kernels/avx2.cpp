@@ -49,8 +49,8 @@ struct avx2_blocks {
                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
       const __m256i known = _mm256_or_si256(_mm256_or_si256(space, digit), sign);
       const int shift = 32 * i;
-      classes.spaces |= std::uint64_t{top_bits(space)} << shift;
-      classes.signs |= std::uint64_t{top_bits(sign)} << shift;
+      classes.spaces |= top_bits(space) << shift;
+      classes.signs |= top_bits(sign) << shift;
       classes.others |= std::uint64_t{top_bits(known) ^ 0xffffffffU} << shift;
     }
     return classes;

@@ -90,7 +90,7 @@ struct avx512_blocks {
     const __m128i eight = _mm512_castsi512_si128(offsets);
     if constexpr (sizeof(const char*) == 8) {
       const __m512i base = _mm512_set1_epi64(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(block)));
-      _mm512_storeu_si512(token_ends, _mm512_add_epi64(base, _mm512_cvtepu8_epi64(eight)));
+      _mm512_storeu_si512(static_cast<void*>(token_ends), _mm512_add_epi64(base, _mm512_cvtepu8_epi64(eight)));
     } else {
       const __m256i base = _mm256_set1_epi32(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(block)));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(token_ends), _mm256_add_epi32(base, _mm256_cvtepu8_epi32(eight)));

@@ -29,9 +29,7 @@
 
 namespace {
 
-TWO_LARGEST_ALWAYS_INLINE std::uint64_t bits_of(__m128i mask, int shift) {
-  return std::uint64_t{top_bits(mask)} << shift;
-}
+TWO_LARGEST_ALWAYS_INLINE std::uint64_t bits_of(__m128i mask, int shift) { return top_bits(mask) << shift; }
 
 // The bytes that look themselves up in `table`.
 TWO_LARGEST_ALWAYS_INLINE __m128i found_in(const std::uint8_t* table, __m128i bytes) {
