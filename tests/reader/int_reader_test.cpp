@@ -20,11 +20,12 @@ struct reader_case {
   bool found_cut = false;
 };
 
-// Each case runs as it stands through several buffer capacities, the tiny
-// ones making every token straddle refills; and placed where the block loop
-// takes it, with every kernel: after a token that the byte-at-a-time scan
-// reads from the kernel's lead-in on, before the kernel's tail, its values
-// read in one call.
+// Each case runs placed where the block loop takes it, with every kernel:
+// after a token that the byte-at-a-time scan reads from the kernel's lead-in
+// on, before the kernel's tail, its values read in one call. And as it
+// stands, with the kernel the program takes, through several buffer
+// capacities, the tiny ones making every token straddle refills: there the
+// kernel rarely runs, and every kernel would repeat the same test.
 using read_int32_test = kernel_test<reader_case, std::size_t>;
 
 // A capacity that stands for the case placed for the kernel.
@@ -82,9 +83,14 @@ const reader_case reader_cases[] = {
     {std::string(40, 'z'), {}, read_status::not_a_number, std::string(32, 'z'), true},
 };
 
-INSTANTIATE_TEST_SUITE_P(cases, read_int32_test,
+INSTANTIATE_TEST_SUITE_P(placed, read_int32_test,
                          testing::Combine(every_compiled_kernel(), testing::ValuesIn(reader_cases),
-                                          testing::Values(placed, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                          testing::Values(placed)),
+                         kernel_test_name());
+
+INSTANTIATE_TEST_SUITE_P(as_they_stand, read_int32_test,
+                         testing::Combine(testing::Values(&best_kernel()), testing::ValuesIn(reader_cases),
+                                          testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3},
                                                           std::size_t{7}, std::size_t{4096})),
                          kernel_test_name());
 
