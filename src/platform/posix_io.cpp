@@ -85,7 +85,8 @@ void* allocate_to_fill(std::size_t size) {
   if (size > SIZE_MAX - 2 * large_page) {
     return nullptr;
   }
-  const std::size_t mapped = whole_pages(size) + large_page;
+  const std::size_t length = whole_pages(size);
+  const std::size_t mapped = length + large_page;
   void* const start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (start == MAP_FAILED) {
     return nullptr;
@@ -93,14 +94,13 @@ void* allocate_to_fill(std::size_t size) {
   const auto address = reinterpret_cast<std::uintptr_t>(start);
   const std::size_t head = (large_page - address % large_page) % large_page;
   char* const data = static_cast<char*>(start) + head;
-  char* const end = data + whole_pages(size);
   if (head != 0) {
     munmap(start, head);
   }
-  if (const std::size_t tail = mapped - head - whole_pages(size); tail != 0) {
-    munmap(end, tail);
+  if (const std::size_t tail = mapped - head - length; tail != 0) {
+    munmap(data + length, tail);
   }
-  madvise(data, whole_pages(size), MADV_HUGEPAGE);
+  madvise(data, length, MADV_HUGEPAGE);
   return data;
 }
 
