@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/io.hpp"
 #include "reader/int_reader.hpp"
 #include "reader/kernels/dispatch.hpp"
 
@@ -60,7 +61,7 @@ void read_all(benchmark::State& state, int shape, const reader_kernel* kernel) {
     std::fclose(file);
     return;
   }
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(input_read_bytes);
   std::vector<std::int32_t> values(value_count);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's own idiom
     lseek(fileno(file), 0, SEEK_SET);
