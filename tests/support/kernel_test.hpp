@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reader/kernels/block_loop/pass_shape.hpp"
 #include "reader/kernels/dispatch.hpp"
 
 // A test of the reader's kernels, run once for each kernel this build
@@ -69,12 +70,6 @@ inline constexpr std::size_t kernel_tail = block_bytes;
 inline kernel_buffer kernel_buffer_of(const std::string& tokens, char blank = ' ') {
   return {std::string(kernel_lead_in, blank) + tokens + std::string(kernel_tail, blank), kernel_lead_in};
 }
-
-// How many tokens a pass of the block loop finds at most.
-inline constexpr std::size_t pass_ends = static_cast<std::size_t>(blocks_a_pass) * most_tokens_a_block;
-
-// How many bytes a pass of the block loop looks at.
-inline constexpr std::size_t pass_bytes = static_cast<std::size_t>(blocks_a_pass) * block_bytes;
 
 // What `kernel` reads of `buffer` in one call, from its tokens on, into
 // `values`.

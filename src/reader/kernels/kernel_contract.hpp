@@ -1,46 +1,52 @@
 #ifndef TWO_LARGEST_READER_KERNELS_KERNEL_CONTRACT_HPP
 #define TWO_LARGEST_READER_KERNELS_KERNEL_CONTRACT_HPP
 
-// What a reader kernel is: the types that the block loop and a kernel pass
-// to each other, the reaches that bound where they read, and the hooks a
-// kernel supplies, each named by a concept. Read this first; block_loop.inl
-// says how the loop uses them.
+// What a reader kernel is: the integer reader's fast path on one vector
+// unit, which takes the tokens that lie whole in a buffer and leaves the
+// rest to the byte-at-a-time scan. Here in the order its author needs them:
+// its entry, the struct it writes, and the hooks that struct names.
 //
-// A KERNEL is a struct that names its parts:
-// - `blocks`, a block_unit: classify_block, and either write_token_ends of
-//   its own or lowest_bit_index, over which the loop writes the ends;
-// - `digits`, a digit_unit: trailing_digits and digits_value;
-// - and, for a kernel that converts by batches (a batch_kernel),
-//   `tiny_batches`, a tiny_batch_unit, and `batches`, a batch_unit, the
-//   latter for most units the loop's batches_of_four over a four_token_unit.
-//   A kernel without them converts a token at a time.
-// Each kernel's source says which it is by a static_assert beside the
-// struct, so that a missing hook is a named compile error.
-//
-// ADDING A KERNEL takes:
-// 1. its source in this folder: its unit's intrinsics header, this header,
-//    word_tricks.hpp and token_rules.hpp; TWO_LARGEST_KERNEL_UNITS, its
-//    units from kernel_units.hpp, where it has any; target_begin.inl; block_loop.inl (x86_kernel.inl for
-//    the x86 parts); the struct and its static_assert; its entry, declared
-//    in kernel_entries.hpp, defined as read_tokens_in_blocks of the struct;
-//    target_end.inl;
-// 2. its units in kernel_units.hpp, and its row in the table of
-//    dispatch.cpp, which names them (a unit that dispatch.cpp does not know
-//    yet gets a line in its list of units, with its CPUID bit);
-// 3. its line in CMakeLists.txt, in the list of the CPU family's kernels.
-// The tests then run every one of their kernel cases through it, or say
-// that they skip it.
+// To add a kernel, copy portable.cpp, and name the copy in
+// kernel_entries.hpp, in dispatch.cpp's table (an x86 kernel's units in
+// kernel_units.hpp) and in CMakeLists.txt's list of kernels.
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// THE TYPES
+// THE ENTRY, which the dispatch calls.
+struct read_progress {
+  std::size_t next_byte;    // the buffer offset of the first byte not taken
+  std::size_t values_read;  // how many values have been written
+};
 
+// Goes on from `from`: writes values[from.values_read ..], up to the end of
+// `values`, from the tokens that lie whole in `buffered` and that the kernel
+// takes (a sign and the digits of a 32-bit value, any number of leading
+// zeros, white space around), and returns where it stopped: at white space,
+// at a token for the byte-at-a-time scan, or once `values` is full. Loads
+// no byte outside `buffered`, and none before reach_before_block.
+using read_whole_tokens_function = read_progress(std::span<const char> buffered, std::span<std::int32_t> values,
+                                                 read_progress from);
+
+// THE STRUCT: three or four groups of hooks, each a type that a concept
+// below names; the shared block loop (block_loop/block_loop.inl) runs them
+// and is the kernel's entry. A kernel without a vector unit names no
+// batches, and the loop converts a token at a time. A kernel may instead
+// bring a loop of its own, and define the entry itself.
+//
+//   struct my_kernel {
+//     using blocks = ...;        // block_classifier: where the tokens are
+//     using tiny_batches = ...;  // tiny_batcher: tiny tokens, many at once
+//     using batches = ...;       // batcher: any token the fast path takes
+//     using digits = ...;        // careful_digits: one token, checked
+//   };
+//   static_assert(block_loop_kernel<my_kernel>);
+
+// The bytes the loop classifies at once, and their classes, bit i for byte
+// i.
 inline constexpr int block_bytes = 64;
-
-// The classes of a block's bytes; bit i stands for byte i.
 struct block_classes {
   std::uint64_t spaces;  // white space in the "C" locale: blank, \t \n \v \f \r
   std::uint64_t signs;   // '+' and '-'
@@ -49,160 +55,74 @@ struct block_classes {
   std::uint64_t others;
 };
 
-// How far a read through a buffer has come.
-struct read_progress {
-  std::size_t next_byte;    // the buffer offset of the first byte not taken
-  std::size_t values_read;  // how many values have been written
-};
-
-// A kernel's entry. Goes on from `from`: writes values[from.values_read ..],
-// up to the end of `values`, from the tokens that lie whole in `buffered` and
-// that the kernel takes (a sign and the digits of a 32-bit value, any number
-// of leading zeros, white space around), and returns where it stopped: at
-// white space, at a token for the byte-at-a-time scan, or once `values` is
-// full. Loads no byte outside `buffered`.
-using read_whole_tokens_function = read_progress(std::span<const char> buffered, std::span<std::int32_t> values,
-                                                 read_progress from);
-
-// A pass's tokens for a kernel to convert, in order: each a sign and
-// digits, or digits alone, with white space around; each given by its end.
-using found_tokens = std::span<const char* const>;
-
-// THE REACHES
-
-// How many bytes a hook reads back from a token's end: the digits it
-// converts and the byte before them lie in them.
+// THE REACHES. A hook reads at most hook_reach bytes back from a token's
+// end: the digits it converts, and the byte before them, lie in them. A
+// token that ends in the loop's first block ends a byte into it at the
+// earliest, so the loop starts hook_reach bytes into the buffer.
 inline constexpr int hook_reach = 16;
+inline constexpr std::ptrdiff_t reach_before_block = hook_reach;
 
-// How far before its first block the loop may read: a hook's reach from a
-// token that ends there.
-inline constexpr std::ptrdiff_t reach_before_block = 32;
+// THE HOOKS, a group each. A hook is given each token by its end, the byte
+// just after its digits; the loop has checked that the byte before them is
+// a sign or a blank.
 
-// The blocks a pass looks at before its tokens are converted.
-inline constexpr std::ptrdiff_t blocks_a_pass = 64;
-
-// The most tokens that end in a block.
-inline constexpr std::size_t most_tokens_a_block = block_bytes / 2;
-
-// Room for a pass's ends, written eight at a time.
-inline constexpr std::size_t end_room = blocks_a_pass * most_tokens_a_block + 8;
-
-// THE HOOKS
-
-// Writes `block` plus the position of each of the `count` set bits of
-// `bits`, lowest first, to `positions`, with room for eight more.
+// Where a block's tokens are. Two hooks are optional, for the loop's writes
+// of the ends: lowest_bit_index(bits), the index of the lowest set bit (any
+// from 0 to 64 for none), where std::countr_zero is not the unit's best; or
+// write_token_ends(bits, count, block, ends), which writes `block` plus the
+// index of each of the `count` set bits of `bits`, lowest first, with room
+// for ends_a_write more.
 template <class blocks>
-concept own_ends_writer = requires(std::uint64_t bits, std::size_t count, const char* block, const char** positions) {
-  { blocks::write_token_ends(bits, count, block, positions) } -> std::same_as<void>;
+concept block_classifier = requires(const char* block) {
+  { blocks::classify_block(block) } -> std::same_as<block_classes>;
+};
+inline constexpr std::size_t ends_a_write = 8;
+
+// Tiny tokens, one to three digits, so that the tiny_reach bytes before an
+// end hold them and the sign or blank before them, tiny_batch_size at once:
+// each converted, or, if any is not tiny, false with nothing written.
+inline constexpr int tiny_reach = 4;
+template <class tiny>
+concept tiny_batcher = requires(const char* const* ends, std::int32_t* values) {
+  { tiny::tiny_batch_size } -> std::convertible_to<std::size_t>;
+  { tiny::convert_tiny_batch(ends, values) } -> std::same_as<bool>;
 };
 
-// The index of the lowest set bit of `bits`; for none, any index from 0 to
-// 64. The loop writes the ends by it.
-template <class blocks>
-concept bit_indexer = requires(std::uint64_t bits) {
-  { blocks::lowest_bit_index(bits) } -> std::same_as<std::ptrdiff_t>;
+// Any token, batch_size at once, with no branch on what it holds: what the
+// tokens need to be right goes into `checks`, value-initialised before a
+// pass's first batch and tested once at its end: whether every token had
+// one to fifteen digits and a value that fits. If not, the values written
+// mean nothing, and the loop converts the pass again by the careful digits.
+template <class batches>
+concept batcher = requires(const char* const* ends, std::int32_t* values, typename batches::batch_checks& checks) {
+  { batches::batch_size } -> std::convertible_to<std::size_t>;
+  { batches::convert_batch(ends, values, checks) } -> std::same_as<void>;
+  { batches::all_batches_taken(checks) } -> std::same_as<bool>;
 };
 
-// The classes of the 64 bytes at `bytes`.
-template <class blocks>
-concept block_classifier = requires(const char* bytes) {
-  { blocks::classify_block(bytes) } -> std::same_as<block_classes>;
-};
-
-// Whether blocks name one way to write the ends, not both.
-template <class blocks>
-inline constexpr bool one_way_to_write_ends = own_ends_writer<blocks> != bit_indexer<blocks>;
-
-// A kernel's blocks: classified, and one way to write their ends.
-template <class blocks>
-concept block_unit = block_classifier<blocks> && one_way_to_write_ends<blocks>;
-
+// One token at a time, checked: how many of the hook_reach bytes before
+// `end` are digits after the last that is not (hook_reach: that many or
+// more), and the value of the last `digit_count` (1 to hook_reach) of them.
 template <class digits>
-concept digit_unit = requires(const char* token_end, int digit_count) {
-  // How many of the hook_reach bytes before `token_end` are digits after
-  // the last that is not (hook_reach: that many or more).
-  { digits::trailing_digits(token_end) } -> std::same_as<int>;
-  // The value of the digit_count (1 to hook_reach) digits just before
-  // `token_end`.
-  { digits::digits_value(token_end, digit_count) } -> std::same_as<std::uint64_t>;
+concept careful_digits = requires(const char* end, int digit_count) {
+  { digits::trailing_digits(end) } -> std::same_as<int>;
+  { digits::digits_value(end, digit_count) } -> std::same_as<std::uint64_t>;
 };
+
+// Whether a kernel that names batches names tiny batches and batches.
+template <class kernel>
+constexpr bool batches_if_named() {
+  if constexpr (requires { typename kernel::batches; }) {
+    return tiny_batcher<typename kernel::tiny_batches> && batcher<typename kernel::batches>;
+  }
+  return true;
+}
 
 template <class kernel>
-concept block_loop_kernel = block_unit<typename kernel::blocks> && digit_unit<typename kernel::digits>;
-
-// Tiny batches: while a pass's tokens are tiny, one to three digits (the
-// four bytes before a token's end hold them and the sign or blank before
-// them), tiny_batch_size tokens a 32-bit lane each.
-template <class unit>
-concept tiny_batch_unit = requires(const char* const* token_ends, std::int32_t* values, typename unit::tiny_lanes bytes,
-                                   typename unit::tiny_lanes before_digits) {
-  // How many tokens a tiny batch converts.
-  { unit::tiny_batch_size } -> std::convertible_to<std::size_t>;
-  // The four bytes before each of the tiny_batch_size token_ends, one a
-  // 32-bit lane.
-  { unit::four_before_each(token_ends) } -> std::same_as<typename unit::tiny_lanes>;
-  // All ones in each lane's bytes up to its last that is not a digit.
-  { unit::bytes_before_digits(bytes) } -> std::same_as<typename unit::tiny_lanes>;
-  // Whether each lane of those ends on a digit and has a byte before its
-  // digits: one to three of them.
-  { unit::one_to_three_digits_each(before_digits) } -> std::same_as<bool>;
-  // Writes each lane's value: its bytes after before_digits as digits,
-  // negative where the byte before them is '-'.
-  { unit::write_tiny_values(values, bytes, before_digits) } -> std::same_as<void>;
+concept block_loop_kernel = requires {
+  requires block_classifier<typename kernel::blocks>;
+  requires careful_digits<typename kernel::digits>;
+  requires batches_if_named<kernel>();
 };
-
-// The primitives of batches of four (batches_of_four in batches.inl), in a
-// unit's vectors, one token a 32-bit lane.
-template <class unit>
-concept four_token_unit = requires(std::int32_t* values, const char* token_end, typename unit::bytes bytes,
-                                   int digit_count, typename unit::digit_groups digits, typename unit::eights eights,
-                                   typename unit::lanes lanes, std::uint32_t limit) {
-  // The hook_reach bytes before `token_end`, less '0'.
-  { unit::sixteen_before(token_end) } -> std::same_as<typename unit::bytes>;
-  // How many of them are digits after the last that is not: 0 to 16.
-  { unit::trailing_digit_count(bytes) } -> std::same_as<int>;
-  // The last digit_count of them, grouped as two_eights takes them.
-  { unit::group_digits(bytes, digit_count) } -> std::same_as<typename unit::digit_groups>;
-  // Nonzero bytes where the byte just before the last digit_count is '-'.
-  { unit::minus_before_digits(bytes, digit_count) } -> std::same_as<typename unit::bytes>;
-  // Two tokens' digits as eights: the first token's first eight digits,
-  // then its last eight, then the second's.
-  { unit::two_eights(digits, digits) } -> std::same_as<typename unit::eights>;
-  // Of the eights of tokens a, b and of c, d: the first eights of each
-  // (high) and the last (low), a 32-bit lane a token, in order.
-  { unit::high_eights(eights, eights) } -> std::same_as<typename unit::lanes>;
-  { unit::low_eights(eights, eights) } -> std::same_as<typename unit::lanes>;
-  // high times 10^8 plus low, in 32 bits.
-  { unit::join_eights(lanes, lanes) } -> std::same_as<typename unit::lanes>;
-  // All ones in the lane of each of four tokens whose minus_before_digits
-  // has no nonzero byte (each has one at most).
-  { unit::positive_lanes(bytes, bytes, bytes, bytes) } -> std::same_as<typename unit::lanes>;
-  // The lane-wise unsigned maximum, and the lane-wise difference.
-  { unit::lane_max(lanes, lanes) } -> std::same_as<typename unit::lanes>;
-  { unit::lane_difference(lanes, lanes) } -> std::same_as<typename unit::lanes>;
-  // Writes each magnitude, negated where its positive lane is clear.
-  { unit::write_values(values, lanes, lanes) } -> std::same_as<void>;
-  // Whether every lane is at most `limit`, unsigned.
-  { unit::lanes_at_most(lanes, limit) } -> std::same_as<bool>;
-};
-
-// The batches for the rest: batch_size tokens at a time, from their ends
-// alone, with no branch on what they hold; what they need to be right goes
-// into the pass's batch_checks (value-initialised before the first batch),
-// tested once for all of it.
-template <class unit>
-concept batch_unit = requires(const char* const* token_ends, std::int32_t* values, typename unit::batch_checks& checks,
-                              const typename unit::batch_checks& checked) {
-  { unit::batch_size } -> std::convertible_to<std::size_t>;
-  // Writes the values of the batch_size tokens that end at token_ends.
-  { unit::convert_batch(token_ends, values, checks) } -> std::same_as<void>;
-  // Whether every token of the batches had one to fifteen digits and a
-  // value that fits (fits_int32).
-  { unit::all_batches_taken(checked) } -> std::same_as<bool>;
-};
-
-template <class kernel>
-concept batch_kernel =
-    block_loop_kernel<kernel> && tiny_batch_unit<typename kernel::tiny_batches> && batch_unit<typename kernel::batches>;
 
 #endif

@@ -3,80 +3,94 @@
 // blocks classified 16 bytes at a time, digits converted by SSSE3's
 // multiply-adds, four tokens at a time.
 
-#include <immintrin.h>
-
-#include <algorithm>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <span>
-#include <utility>
-
-#include "reader/kernels/inlining.hpp"
-#include "reader/kernels/keep_last_bytes.hpp"
-#include "reader/kernels/kernel_contract.hpp"
-#include "reader/kernels/kernel_entries.hpp"
-#include "reader/kernels/kernel_units.hpp"
-#include "reader/kernels/word_tricks.hpp"
-#include "reader/token_rules.hpp"
-
 #define TWO_LARGEST_KERNEL_UNITS TWO_LARGEST_SSE4_UNITS
-#include "reader/kernels/target_begin.inl"
-
-#include "reader/kernels/block_loop.inl"
-#include "reader/kernels/x86_kernel.inl"
+#include "reader/kernels/x86/begin.inl"
 
 namespace {
 
-TWO_LARGEST_ALWAYS_INLINE std::uint64_t bits_of(__m128i mask, int shift) { return top_bits(mask) << shift; }
-
-// The bytes that look themselves up in `table`.
-TWO_LARGEST_ALWAYS_INLINE __m128i found_in(const std::uint8_t* table, __m128i bytes) {
-  return _mm_cmpeq_epi8(_mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(table)), bytes), bytes);
-}
-
-// The digits by one signed compare: adding 0x46 takes '0' to '9' to 0x76 to
-// 0x7f, the largest positive bytes, and every other byte below them or to
-// the negatives.
-TWO_LARGEST_ALWAYS_INLINE __m128i digits_in(__m128i bytes) {
-  return _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x46)), _mm_set1_epi8(0x75));
-}
-
-// How the SSE4 kernel classifies blocks and counts bits.
+// Where a block's tokens are.
+// Its measured choices: doc/performance.md, "The SSE4 kernel".
 struct sse4_blocks {
+  // The bytes that look themselves up in `table`.
+  static TWO_LARGEST_ALWAYS_INLINE __m128i found_in(const std::uint8_t* table, __m128i bytes) {
+    return _mm_cmpeq_epi8(_mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(table)), bytes), bytes);
+  }
+
+  // The digits by one signed compare: adding 0x46 takes '0' to '9' to 0x76
+  // to 0x7f, the largest positive bytes, and every other byte below them or
+  // to the negatives.
+  static TWO_LARGEST_ALWAYS_INLINE __m128i digits_in(__m128i bytes) {
+    return _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x46)), _mm_set1_epi8(0x75));
+  }
+
   // What is neither blank, sign nor digit only matters as a whole: the
   // known bytes are ANDed over the block and gathered once, so `others` is
   // a bit a 16 bytes.
-  static TWO_LARGEST_ALWAYS_INLINE block_classes classify_block(const char* p) {
+  static TWO_LARGEST_ALWAYS_INLINE block_classes classify_block(const char* block) {
+    constexpr int vector_bytes = sizeof(__m128i);
     block_classes classes{0, 0, 0};
     __m128i all_known = _mm_set1_epi8(-1);
-    for (int i = 0; i < block_bytes / 16; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
+    for (int i = 0; i < block_bytes / vector_bytes; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + std::ptrdiff_t{vector_bytes} * i));
       const __m128i space = found_in(blank_of_nibble, bytes);
       const __m128i sign = found_in(sign_of_nibble, bytes);
       all_known = _mm_and_si128(all_known, _mm_or_si128(_mm_or_si128(space, sign), digits_in(bytes)));
-      const int shift = 16 * i;
-      classes.spaces |= bits_of(space, shift);
-      classes.signs |= bits_of(sign, shift);
+      const int shift = vector_bytes * i;
+      classes.spaces |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(space))} << shift;
+      classes.signs |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(sign))} << shift;
     }
-    classes.others = top_bits(all_known) ^ 0xffff;
+    classes.others = static_cast<std::uint32_t>(_mm_movemask_epi8(all_known)) ^ 0xffffU;
     return classes;
   }
 
   // Without BMI, std::countr_zero branches on zero, which the ends past a
   // block's count meet at varying places; a top bit set spares the branch.
   static TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
-    return static_cast<unsigned>(std::countr_zero(bits | (std::uint64_t{1} << 63)));
+    return static_cast<unsigned>(std::countr_zero(bits | (std::uint64_t{1} << (block_bytes - 1))));
   }
 };
 
-// Its measured choices: doc/performance.md, "The SSE4 kernel".
-using sse4 = x86_kernel<sse4_blocks, 16, batches_of_four<x86_four_tokens>>;
-static_assert(batch_kernel<sse4>);
+// Tiny tokens four at a time, a 32-bit lane each.
+struct sse4_tiny_batches {
+  static constexpr std::size_t tiny_batch_size = sizeof(__m128i) / tiny_reach;
+
+  static TWO_LARGEST_ALWAYS_INLINE bool convert_tiny_batch(const char* const* token_ends, std::int32_t* values) {
+    const __m128i bytes = _mm_setr_epi32(bytes_before_tiny(token_ends[0]), bytes_before_tiny(token_ends[1]),
+                                         bytes_before_tiny(token_ends[2]), bytes_before_tiny(token_ends[3]));
+    const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    // All ones in each lane's bytes up to its last that is not a digit.
+    const __m128i non_digits = _mm_cmpeq_epi8(_mm_max_epu8(from_zero, _mm_set1_epi8(10)), from_zero);
+    const __m128i spread = _mm_or_si128(non_digits, _mm_srli_epi32(non_digits, 8));
+    const __m128i before_digits = _mm_or_si128(spread, _mm_srli_epi32(spread, 16));
+    // One to three digits: each lane's first byte among those, its last not.
+    const auto layout = static_cast<std::uint32_t>(_mm_movemask_epi8(before_digits));
+    constexpr int width = sizeof(__m128i);
+    if (((layout & byte_of_each_lane(width, tiny_reach - 1)) | (~layout & byte_of_each_lane(width, 0))) != 0) {
+      return false;
+    }
+    const __m128i last_non_digit = _mm_andnot_si128(_mm_srli_epi32(before_digits, 8), before_digits);
+    const __m128i minus = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), last_non_digit);
+    const __m128i positive = _mm_cmpeq_epi32(minus, _mm_setzero_si128());
+    const __m128i digits = _mm_andnot_si128(before_digits, from_zero);
+    const __m128i magnitudes =
+        _mm_madd_epi16(_mm_maddubs_epi16(digits, _mm_set1_epi32(ten_one_pairs)), _mm_set1_epi32(hundred_one));
+    // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
+    // magnitude.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm_sub_epi32(positive, _mm_xor_si128(magnitudes, positive)));
+    return true;
+  }
+};
+
+struct sse4 {
+  using blocks = sse4_blocks;
+  using tiny_batches = sse4_tiny_batches;
+  using batches = sse_fours;
+  using digits = x86_digits;
+};
+static_assert(block_loop_kernel<sse4>);
 
 }  // namespace
 
 read_whole_tokens_function* const sse4_kernel::read_whole_tokens = read_tokens_in_blocks<sse4>;
 
-#include "reader/kernels/target_end.inl"
+#include "reader/kernels/block_loop/end.inl"

@@ -4,7 +4,7 @@
 // Word-at-a-time tricks of the reader's fast path, one a function: classing
 // the bytes of a word and converting runs of digits without a loop per byte
 // (SIMD within a register, "SWAR"). Plain C++ for any host: the portable
-// kernel is built of them.
+// kernel's blocks and digits are made of them, at the end of this file.
 
 #include <bit>
 #include <cstddef>
@@ -69,31 +69,6 @@ constexpr block_classes classify_word(std::uint64_t word) {
   return {gather_high_bits(spaces), gather_high_bits(signs), non_digit_bytes(word) & ~spaces & ~signs};
 }
 
-// The classes of the block_bytes bytes at p, a word at a time.
-inline block_classes classify_block_portable(const char* p) {
-  block_classes classes{0, 0, 0};
-  for (int i = 0; i < block_bytes / 8; ++i) {
-    const block_classes word = classify_word(load_eight(p + std::ptrdiff_t{8} * i));
-    classes.spaces |= word.spaces << (8 * i);
-    classes.signs |= word.signs << (8 * i);
-    classes.others |= word.others;
-  }
-  return classes;
-}
-
-// How many of the sixteen bytes before `end` are digits after the last one
-// that is not: 0 to 16, a word at a time.
-inline int trailing_digits_portable(const char* end) {
-  // The last byte loaded is the highest, so its leading zero bits count
-  // the digits from the end, eight bits a byte.
-  const std::uint64_t last = non_digit_bytes(load_eight(end - 8));
-  if (last != 0) {
-    return std::countl_zero(last) / 8;
-  }
-  const std::uint64_t before = non_digit_bytes(load_eight(end - 16));
-  return 8 + (before != 0 ? std::countl_zero(before) / 8 : 8);
-}
-
 // The number that eight digit values (0 to 9, one a byte) spell, the first
 // byte the most significant digit: pairs by one multiply-and-shift, then
 // fours and the eight by two multiplies whose partial products line up in
@@ -113,16 +88,17 @@ constexpr std::uint64_t last_bytes_mask(int count) {
   return count <= 0 ? 0 : count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (8 * (8 - count));
 }
 
-// last_bytes_mask for the last eight of `count` (0 to 16) digits, and for the
-// ones before them, by table: the conversion's masks cost a load each.
+// last_bytes_mask for the last eight of `count` (0 to hook_reach) digits,
+// and for the ones before them, by table: the conversion's masks cost a load
+// each.
 struct digit_masks {
-  std::uint64_t last_eight[17];
-  std::uint64_t before[17];
+  std::uint64_t last_eight[hook_reach + 1];
+  std::uint64_t before[hook_reach + 1];
 };
 
 constexpr digit_masks make_digit_masks() {
   digit_masks masks{};
-  for (int count = 0; count <= 16; ++count) {
+  for (int count = 0; count <= hook_reach; ++count) {
     masks.last_eight[count] = last_bytes_mask(count);
     masks.before[count] = last_bytes_mask(count - 8);
   }
@@ -131,7 +107,7 @@ constexpr digit_masks make_digit_masks() {
 
 constexpr digit_masks digit_mask_table = make_digit_masks();
 
-// The value of the last eight of the `digit_count` (0 to 16) digits that
+// The value of the last eight of the `digit_count` (0 to hook_reach) digits that
 // end just before `end`, the whole value up to eight; reads the eight bytes
 // before `end`, whatever lies before the digits.
 inline std::uint64_t short_digits_value(const char* end, int digit_count) {
@@ -139,27 +115,66 @@ inline std::uint64_t short_digits_value(const char* end, int digit_count) {
   return eight_digits_value((load_eight(end - 8) ^ repeat_byte('0')) & mask);
 }
 
-// The value of the `digit_count` (0 to 16) digits that end just before
-// `end`; reads the sixteen bytes before `end`. Up to eight digits take one
-// word; up to ten, the most a 32-bit value needs without leading zeros, two
-// bytes more.
-inline std::uint64_t digits_value_portable(const char* end, int digit_count) {
-  const std::uint64_t low = short_digits_value(end, digit_count);
-  if (digit_count <= 8) {
-    return low;
-  }
-  const std::uint64_t high_values =
-      (load_eight(end - 16) ^ repeat_byte('0')) & digit_mask_table.before[static_cast<std::size_t>(digit_count)];
-  if (digit_count <= 10) {
-    // At most the two bytes before the last eight: the top two of the word.
-    return ((high_values >> 48 & 0xff) * 10 + (high_values >> 56)) * 100'000'000U + low;
-  }
-  return eight_digits_value(high_values) * 100'000'000U + low;
-}
-
 // Whether the `count` (0 to 8) bytes that end just before `end` are all '0'.
 inline bool all_zero_digits(const char* end, int count) {
   return ((load_eight(end - 8) ^ repeat_byte('0')) & last_bytes_mask(count)) == 0;
 }
+
+// The tiny_reach bytes before `end`, in the host's order, for the vector
+// kernels' tiny batches.
+inline std::int32_t bytes_before_tiny(const char* end) {
+  std::int32_t bytes = 0;
+  std::memcpy(&bytes, end - tiny_reach, sizeof bytes);
+  return bytes;
+}
+
+// The portable kernel's blocks, a word at a time. The CPUs this kernel is
+// the best for (POWER, z, RISC-V with Zbb) count bits in one instruction,
+// which std::popcount and std::countr_zero use; x86 has kernels of its own.
+struct word_blocks {
+  static block_classes classify_block(const char* block) {
+    constexpr int word_bytes = sizeof(std::uint64_t);
+    block_classes classes{0, 0, 0};
+    for (int i = 0; i < block_bytes / word_bytes; ++i) {
+      const block_classes word = classify_word(load_eight(block + std::ptrdiff_t{word_bytes} * i));
+      classes.spaces |= word.spaces << (word_bytes * i);
+      classes.signs |= word.signs << (word_bytes * i);
+      classes.others |= word.others;
+    }
+    return classes;
+  }
+};
+
+// The portable kernel's careful digits, a word at a time.
+struct word_digits {
+  // The last byte loaded is the highest, so its leading zero bits count
+  // the digits from the end, eight bits a byte.
+  static int trailing_digits(const char* end) {
+    constexpr int word_bytes = sizeof(std::uint64_t);
+    static_assert(hook_reach == 2 * word_bytes);
+    const std::uint64_t last = non_digit_bytes(load_eight(end - word_bytes));
+    if (last != 0) {
+      return std::countl_zero(last) / 8;
+    }
+    const std::uint64_t before = non_digit_bytes(load_eight(end - hook_reach));
+    return word_bytes + (before != 0 ? std::countl_zero(before) / 8 : word_bytes);
+  }
+
+  // Up to eight digits take one word; up to ten, the most a 32-bit value
+  // needs without leading zeros, two bytes more.
+  static std::uint64_t digits_value(const char* end, int digit_count) {
+    const std::uint64_t low = short_digits_value(end, digit_count);
+    if (digit_count <= 8) {
+      return low;
+    }
+    const std::uint64_t high_values = (load_eight(end - hook_reach) ^ repeat_byte('0')) &
+                                      digit_mask_table.before[static_cast<std::size_t>(digit_count)];
+    if (digit_count <= 10) {
+      // At most the two bytes before the last eight: the top two of the word.
+      return ((high_values >> 48 & 0xff) * 10 + (high_values >> 56)) * 100'000'000U + low;
+    }
+    return eight_digits_value(high_values) * 100'000'000U + low;
+  }
+};
 
 #endif

@@ -24,7 +24,7 @@ using block_loop = kernel_test<>;
 // A kernel stops where it is told, at the end of the token that makes the
 // count, and leaves the rest unread.
 TEST_P(block_loop, stops_at_the_count) {
-  constexpr std::size_t token_count = 2 * pass_ends + pass_ends / 2;
+  constexpr std::size_t token_count = 2 * most_tokens_a_pass + most_tokens_a_pass / 2;
   std::string tokens;
   for (std::size_t i = 0; i < token_count; ++i) {
     tokens += std::to_string(i);
@@ -36,7 +36,8 @@ TEST_P(block_loop, stops_at_the_count) {
   // that do.
   for (const std::size_t count :
        {std::size_t{1}, std::size_t{5}, std::size_t{63}, std::size_t{255}, std::size_t{256}, std::size_t{257},
-        std::size_t{600}, pass_ends - 1, pass_ends, pass_ends + 1, pass_ends + pass_ends / 2, token_count - 1}) {
+        std::size_t{600}, most_tokens_a_pass - 1, most_tokens_a_pass, most_tokens_a_pass + 1,
+        most_tokens_a_pass + most_tokens_a_pass / 2, token_count - 1}) {
     std::vector<std::int32_t> values(count + 1, -1);
     const read_progress read = read_kernel_buffer(kernel(), buffer, {values.data(), count});
     ASSERT_EQ(read.values_read, count);

@@ -110,7 +110,7 @@ TEST_P(kernel_plain_tokens, takes_every_plain_token_whatever_the_white_space) {
       {"-0000000000000000000000000000000000002147483648", min32},
   };
   // More than a pass of the block loop holds.
-  constexpr int token_count = static_cast<int>(pass_ends + pass_ends / 4);
+  constexpr int token_count = static_cast<int>(most_tokens_a_pass + most_tokens_a_pass / 4);
   for (const char blank : {' ', '\t', '\n', '\v', '\f', '\r'}) {
     for (const plain_case& c : cases) {
       SCOPED_TRACE(testing::Message() << "blank " << static_cast<int>(blank) << ", " << c.token);

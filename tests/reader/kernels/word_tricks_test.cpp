@@ -34,7 +34,7 @@ void expect_classes(const block_classes& got, const block_classes& expected) {
 // Every byte value, next to every other class, so that a carry or a borrow
 // from one byte into the next would show. (The vector kernels' classes are
 // checked through what they read, in the reader's tests.)
-TEST(classify_block, agrees_with_a_byte_at_a_time) {
+TEST(word_blocks_classify_block, agrees_with_a_byte_at_a_time) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> any_byte(0, 255);
   std::uniform_int_distribution<int> near_classes(0, 20);
@@ -46,7 +46,7 @@ TEST(classify_block, agrees_with_a_byte_at_a_time) {
       c = choice < static_cast<int>(sizeof near - 1) ? near[choice] : static_cast<char>(any_byte(random));
     }
     SCOPED_TRACE(round);
-    expect_classes(classify_block_portable(block), classify_bytewise(block));
+    expect_classes(word_blocks::classify_block(block), classify_bytewise(block));
     // The same block with at most one byte of another class, anywhere: the
     // fast path runs on only where there is none.
     std::ranges::replace_if(block, is_other, '7');
@@ -56,7 +56,7 @@ TEST(classify_block, agrees_with_a_byte_at_a_time) {
       }
       block[std::uniform_int_distribution<int>(0, block_bytes - 1)(random)] = other;
     }
-    expect_classes(classify_block_portable(block), classify_bytewise(block));
+    expect_classes(word_blocks::classify_block(block), classify_bytewise(block));
   }
 }
 
@@ -79,7 +79,7 @@ struct digits_case {
 
 // The digits are the last digit_count bytes; whatever comes before them
 // (other digits, a sign, a blank) must not count.
-TEST(digits_value, converts_the_last_digits_only) {
+TEST(word_digits_digits_value, converts_the_last_digits_only) {
   static constexpr digits_case cases[] = {
       {"99999999", 0, 0},
       {"9999999"
@@ -102,7 +102,7 @@ TEST(digits_value, converts_the_last_digits_only) {
   for (const digits_case& c : cases) {
     const std::string text = std::string(16, 'x') + c.text;
     const char* const end = text.data() + text.size();
-    EXPECT_EQ(digits_value_portable(end, c.digit_count), c.value) << c.text << ", " << c.digit_count;
+    EXPECT_EQ(word_digits::digits_value(end, c.digit_count), c.value) << c.text << ", " << c.digit_count;
     if (c.digit_count <= 8) {
       EXPECT_EQ(short_digits_value(end, c.digit_count), c.value) << c.text << ", " << c.digit_count;
     }
@@ -117,7 +117,7 @@ struct trailing_case {
 // The count runs from the end to the last byte that is not a digit, on
 // either side of the word boundary, whatever that byte is: the neighbours of
 // '0' and '9', a sign, a byte with the high bit set.
-TEST(trailing_digits_portable, counts_the_digits_after_the_last_non_digit) {
+TEST(word_digits_trailing_digits, counts_the_digits_after_the_last_non_digit) {
   static constexpr trailing_case cases[] = {
       {"1234567890123456", 16},
       {"/234567890123456", 15},
@@ -132,7 +132,7 @@ TEST(trailing_digits_portable, counts_the_digits_after_the_last_non_digit) {
   };
   for (const trailing_case& c : cases) {
     const std::string text = std::string(16, 'x') + c.text;
-    EXPECT_EQ(trailing_digits_portable(text.data() + text.size()), c.digits) << c.text;
+    EXPECT_EQ(word_digits::trailing_digits(text.data() + text.size()), c.digits) << c.text;
   }
 }
 

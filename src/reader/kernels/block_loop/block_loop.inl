@@ -1,7 +1,8 @@
 // The fast path's block loop, shared by every kernel over the hooks that
-// kernel_contract.hpp names. A kernel's source includes it inside its target
-// region, so that it is compiled for the kernel's unit, and everything of it
-// has internal linkage.
+// kernel_contract.hpp names, and the entry of each kernel that has no loop
+// of its own. begin.inl includes it inside the kernel's target region, so
+// that it is compiled for the kernel's unit; everything of it has internal
+// linkage.
 //
 // HOW IT READS
 //
@@ -11,19 +12,18 @@
 //    Lemire, "Parsing Gigabytes of JSON per Second", 2019).
 // 2. Find. A token starts at a non-blank after a blank and ends at the next
 //    blank, so its end is a blank after a non-blank: one shift and two
-//    masks. The ends are written out as pointers eight at a time,
-//    branching on their count once every eight (simdjson's flattening of
-//    bits), by lowest-set-bit and clear-lowest-bit or by the unit's own
-//    compress. A block with any other byte, or a sign that does not start a
-//    token, ends the pass before it: such a token ("12abc", "+-5", "3-4") is
-//    the byte-at-a-time scan's, which splits it as extraction does.
-// 3. Convert. A pass finds the ends of up to blocks_a_pass blocks, then
-//    has the kernel convert them all, so that its batches run on across
-//    blocks. A token is converted from its end alone: its digits are the run
-//    of digits just before it, and the byte before them, which the block
-//    check has shown to be a sign or a blank, gives its sign. A kernel that
-//    cannot take a token (a sign alone, a value out of range) returns how
-//    many it converted before it.
+//    masks. The ends are written out as pointers ends_a_write at a time,
+//    branching on their count once every ends_a_write (simdjson's
+//    flattening of bits), by lowest-set-bit and clear-lowest-bit or by the
+//    kernel's own writer. A block with any other byte, or a sign that does
+//    not start a token, ends the pass before it: such a token ("12abc",
+//    "+-5", "3-4") is the byte-at-a-time scan's, which splits it as
+//    extraction does.
+// 3. Convert (convert.inl). A pass finds the ends of up to blocks_a_pass
+//    blocks, then converts them all, so that the kernel's batches run on
+//    across blocks. A token is converted from its end alone: its digits are
+//    the run of digits just before it, and the byte before them, which the
+//    block check has shown to be a sign or a blank, gives its sign.
 // 4. Hand back. What a call has taken is what it returns as its next byte:
 //    the end of the last token converted or, once every token of a pass is
 //    converted and the values are not yet all read, the end of the last
@@ -31,31 +31,22 @@
 //    is skipped once, and the next call or the byte-at-a-time scan starts on
 //    exactly the first byte not taken.
 //
-// The constants: a hook reads back at most 16 bytes from a token's end, and
-// over a long token's zeros no further than 8 bytes before its first digit,
-// so the loop starts only 32 bytes into the buffer; a pass of 64 blocks
-// holds up to 2048 ends (16 KiB of pointers beside its 4 KiB of text), few
-// enough to stay in the first-level cache, and enough that the count is
-// checked once a block only near it.
+// A pass of 64 blocks holds up to 2048 ends (16 KiB of pointers beside its
+// 4 KiB of text), few enough to stay in the first-level cache, and enough
+// that the count is checked once a block only near it.
 //
 // THE NAMES. A buffer offset is a std::size_t (`next_byte`); in the loop the
 // bytes are reached by pointers: `block` (the first of 64), `buffer_end`,
-// and a token's end, the blank just after it (`token_end`). A pass's ends
+// and a token's end, the byte just after it (`token_end`). A pass's ends
 // are `token_ends`; a cursor into them is `next_end`, and the value of its
 // token goes to `next_value`. A hook reads bytes through const pointers,
 // writes values through the pointer it is given and returns what it found;
 // the state carried through a pass goes by reference (its token_finder, its
 // batch_checks).
-//
-// WHAT A KERNEL SUPPLIES, and how a kernel is added: kernel_contract.hpp.
 
-#include "reader/kernels/batches.inl"
+#include "reader/kernels/block_loop/convert.inl"
 
 namespace {
-
-// Past the magnitude of every 32-bit value: digits the fast path does not
-// take.
-constexpr std::uint64_t not_taken = ~std::uint64_t{0};
 
 // The lowest `count` set bits of `bits`.
 inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
@@ -66,108 +57,40 @@ inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
   return bits & ~above;
 }
 
-// The ends written by lowest-set-bit and clear-lowest-bit, for a kernel
-// whose blocks give lowest_bit_index. Past the `count` positions, up to the
-// next multiple of eight, it writes pointers that mean nothing: eight at a
-// time, so that the count is branched on once every eight, and not at all
-// up to eight.
-template <bit_indexer bit_index>
-TWO_LARGEST_ALWAYS_INLINE void write_bit_positions(std::uint64_t bits, std::size_t count, const char* block,
-                                                   const char** positions) {
-  for (std::size_t i = 0; i < 8; ++i) {
-    positions[i] = block + bit_index::lowest_bit_index(bits);
-    bits &= bits - 1;
+// The index of the lowest set bit of `bits`, by the kernel's own hook where
+// it has one; for none, any index from 0 to 64.
+template <block_classifier blocks>
+TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
+  if constexpr (requires { blocks::lowest_bit_index(bits); }) {
+    return blocks::lowest_bit_index(bits);
+  } else {
+    return std::countr_zero(bits);
   }
-  for (std::size_t done = 8; done < count; done += 8) {
-    for (std::size_t i = 0; i < 8; ++i) {
-      positions[done + i] = block + bit_index::lowest_bit_index(bits);
+}
+
+// Writes the ends of a block's tokens: `block` plus the index of each of
+// the `count` set bits of `bits`, by the kernel's own writer or by
+// lowest-set-bit and clear-lowest-bit. Past the `count` ends, up to the next
+// multiple of ends_a_write, it writes pointers that mean nothing, so that
+// the count is branched on once every ends_a_write, and not at all up to
+// ends_a_write.
+template <block_classifier blocks>
+TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t bits, std::size_t count, const char* block,
+                                                const char** token_ends) {
+  if constexpr (requires { blocks::write_token_ends(bits, count, block, token_ends); }) {
+    blocks::write_token_ends(bits, count, block, token_ends);
+  } else {
+    for (std::size_t i = 0; i < ends_a_write; ++i) {
+      token_ends[i] = block + lowest_bit_index<blocks>(bits);
       bits &= bits - 1;
     }
-  }
-}
-
-// The ends of a block's tokens, by the kernel's own way or the loop's.
-template <block_unit blocks>
-TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t ends, std::size_t count, const char* block,
-                                                const char** positions) {
-  if constexpr (own_ends_writer<blocks>) {
-    blocks::write_token_ends(ends, count, block, positions);
-  } else {
-    write_bit_positions<blocks>(ends, count, block, positions);
-  }
-}
-
-// The digits of a token, found back from its end.
-struct token_digits {
-  const char* start;
-  std::uint64_t magnitude;  // not_taken when the fast path does not take them
-};
-
-// The digits of a token whose last hook_reach bytes are digits, taken when
-// every digit before those is '0', however many there are: zero-padded
-// columns. The zeros are passed eight at a time, the last few a byte at a
-// time, reading at most eight bytes before the token's first digit. Out of
-// the loop: such columns are the only input that needs it often.
-template <block_loop_kernel kernel>
-TWO_LARGEST_NOINLINE token_digits long_token_digits(const char* token_end) {
-  const char* start = token_end - hook_reach;
-  while (all_zero_digits(start, 8)) {
-    start -= 8;
-  }
-  while (start[-1] == '0') {
-    --start;
-  }
-  if (is_digit(start[-1])) {
-    // A digit other than '0' before the last sixteen: out of range.
-    return {start, not_taken};
-  }
-  return {start, kernel::digits::digits_value(token_end, hook_reach)};
-}
-
-// Writes the value of the token that ends at `token_end` to `value`; false,
-// with nothing written, if the fast path does not take it.
-template <block_loop_kernel kernel>
-TWO_LARGEST_ALWAYS_INLINE bool convert_token(const char* token_end, std::int32_t* value) {
-  const int counted = kernel::digits::trailing_digits(token_end);
-  // None: a sign alone, which is not a number.
-  token_digits digits{token_end - counted, not_taken};
-  if (static_cast<unsigned>(counted - 1) < hook_reach - 1) {
-    digits.magnitude = kernel::digits::digits_value(token_end, counted);
-  } else if (counted == hook_reach) {
-    digits = long_token_digits<kernel>(token_end);
-  }
-  const bool negative = digits.start[-1] == '-';
-  if (!fits_int32(digits.magnitude, negative)) {
-    return false;
-  }
-  *value = to_int32(digits.magnitude, negative);
-  return true;
-}
-
-// The careful pass: a pass's tokens a token at a time, each checked as it
-// is converted, up to the first the fast path does not take; returns how
-// many it converted. A kernel without batches converts so; one with batches
-// goes over a pass again so when a batch check fails.
-template <block_loop_kernel kernel>
-TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens_singly(found_tokens tokens, std::int32_t* values) {
-  for (std::size_t converted = 0; converted < tokens.size(); ++converted) {
-    if (!convert_token<kernel>(tokens[converted], values + converted)) {
-      return converted;
+    for (std::size_t done = ends_a_write; done < count; done += ends_a_write) {
+      for (std::size_t i = 0; i < ends_a_write; ++i) {
+        token_ends[done + i] = block + lowest_bit_index<blocks>(bits);
+        bits &= bits - 1;
+      }
     }
   }
-  return tokens.size();
-}
-
-// Converts a pass's tokens in order up to the first that the fast path does
-// not take, and returns how many it converted.
-template <block_loop_kernel kernel>
-TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens(found_tokens tokens, std::int32_t* values) {
-  if constexpr (batch_kernel<kernel>) {
-    if (convert_in_batches<kernel>(tokens, values)) {
-      return tokens.size();
-    }
-  }
-  return convert_tokens_singly<kernel>(tokens, values);
 }
 
 // The ends of a pass's tokens, found block by block, and what carries from
@@ -175,7 +98,7 @@ TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens(found_tokens tokens, std::i
 // member, the compiler would have to take each vector store of ends as a
 // possible store to `found` too, and keep the count in memory.
 struct token_finder {
-  const char** token_ends;  // end_room of them
+  const char** token_ends;  // room for a pass's ends and ends_a_write more
   std::size_t found;
   // 1 where the byte before the block counts as white space; at the first
   // block it does, since what came before it has been taken.
@@ -205,7 +128,7 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
   }
   write_token_ends<typename kernel::blocks>(ends, ends_count, block, finder.token_ends + finder.found);
   finder.found += ends_count;
-  finder.blank_before = classes.spaces >> 63;
+  finder.blank_before = classes.spaces >> (block_bytes - 1);
   if (finder.blank_before != 0) {
     finder.closed = block + block_bytes;
   }
@@ -230,7 +153,7 @@ read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<st
   if (is_digit(block[-1]) && is_digit(block[0])) {
     return from;
   }
-  const char* token_ends[end_room];
+  const char* token_ends[most_tokens_a_pass + ends_a_write];
   token_finder finder{token_ends, 0, 1, block};
   // Everything before `taken` has been taken.
   const char* taken = block;

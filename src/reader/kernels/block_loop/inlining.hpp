@@ -1,5 +1,5 @@
-#ifndef TWO_LARGEST_READER_KERNELS_INLINING_HPP
-#define TWO_LARGEST_READER_KERNELS_INLINING_HPP
+#ifndef TWO_LARGEST_READER_KERNELS_BLOCK_LOOP_INLINING_HPP
+#define TWO_LARGEST_READER_KERNELS_BLOCK_LOOP_INLINING_HPP
 
 // TWO_LARGEST_ALWAYS_INLINE: inlined whatever the optimiser's estimate, for
 // the kernels' helpers, which pay only inside their block loops.
