@@ -121,7 +121,7 @@ def runnable_kernels():
     """The kernels of this build that this CPU runs, the best last, as
     two_largest_with_kernel lists them when given none."""
     usage = subprocess.run([str(BUILD / "two_largest_with_kernel")], capture_output=True, text=True).stderr
-    return usage.split("one of:")[1].split()
+    return usage.splitlines()[0].split("one of:")[1].split()
 
 
 def this_tree_programs(kernels):

@@ -1,7 +1,8 @@
 // two_largest_with_kernel NAME: the program with its reader's fast path the
 // kernel called NAME in place of the best that this CPU runs, for the tests
-// and the bench that compare kernels; never installed. Exits 2, naming the
-// kernels it could run, where NAME is none of them.
+// and the bench that compare kernels; never installed. Exits 2 where NAME is
+// none of the kernels it could run, naming them on one line and the one the
+// program takes on the next: "the program takes: avx2".
 
 #include <cstdio>
 #include <string_view>
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     for (const reader_kernel* runnable : runnable_kernels()) {
       std::fprintf(stderr, " %s", runnable->name);
     }
-    std::fputs("\n", stderr);
+    std::fprintf(stderr, "\nthe program takes: %s\n", best_kernel().name);
     return 2;
   }
   int_reader input = make_int_reader(standard_input, input_buffer, sizeof input_buffer, *kernel);

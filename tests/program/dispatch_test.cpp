@@ -1,12 +1,17 @@
 // The kernels as a user's CPU meets them: the whole program run with each
-// kernel by name, and run where the build's better kernels cannot run,
-// under qemu-user's models of older x86 CPUs, which refuse the instructions
-// they lack, so that the dispatch must choose one they have.
+// kernel by name; the kernel it takes on this CPU; and the kernel it takes
+// and the report it gives where the build's better kernels cannot run,
+// under qemu-user's models of older x86 CPUs.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,14 +79,87 @@ TEST_P(program_with_kernel, gives_the_report_on_input_of_every_kind) {
 
 INSTANTIATE_TEST_SUITE_P(kernels, program_with_kernel, testing::Combine(every_compiled_kernel()), kernel_test_name());
 
+// The kernel that the program takes, as the runner tells it when it is
+// given none, run through `emulator`.
+std::string kernel_taken(const std::vector<std::string>& emulator = {}) {
+  const child_result run = run_two_largest("", {.program = runner_command(), .emulator = emulator});
+  constexpr std::string_view told = "the program takes: ";
+  const std::size_t at = run.err.find(told);
+  if (at == std::string::npos) {
+    return "nothing told, in: " + run.err;
+  }
+  const std::size_t name = at + told.size();
+  return run.err.substr(name, run.err.find('\n', name) - name);
+}
+
+// The flags by which Linux's /proc/cpuinfo reports the units the kernels
+// are built for: a way to ask the CPU apart from the dispatch's own.
+constexpr std::pair<std::string_view, std::string_view> unit_flags[] = {
+    {"ssse3", "ssse3"},       {"sse4.1", "sse4_1"},     {"popcnt", "popcnt"},     {"bmi", "bmi1"},
+    {"bmi2", "bmi2"},         {"lzcnt", "abm"},         {"avx2", "avx2"},         {"avx512f", "avx512f"},
+    {"avx512bw", "avx512bw"}, {"avx512vl", "avx512vl"}, {"avx512cd", "avx512cd"}, {"avx512vbmi2", "avx512_vbmi2"},
+};
+
+// The flags of the first CPU in /proc/cpuinfo, each between blanks.
+std::string cpuinfo_flags() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.starts_with("flags")) {
+      line.push_back(' ');
+      return line.substr(line.find(':') + 1);
+    }
+  }
+  return "";
+}
+
+// Whether `flags`, each after a blank, holds `flag`.
+bool has_flag(std::string_view flags, std::string_view flag) {
+  for (std::size_t at = flags.find(flag); at != std::string_view::npos; at = flags.find(flag, at + 1)) {
+    if (flags[at - 1] == ' ' && flags[at + flag.size()] == ' ') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The best kernel of this build whose every unit /proc/cpuinfo reports.
+std::string best_kernel_by_cpuinfo(const std::string& flags) {
+  std::string best;
+  for (const reader_kernel& kernel : compiled_kernels()) {
+    bool runs = true;
+    std::string_view units = kernel.units;
+    while (runs && !units.empty()) {
+      const std::string_view unit = units.substr(0, units.find(','));
+      const auto* flag = std::ranges::find(unit_flags, unit, &std::pair<std::string_view, std::string_view>::first);
+      runs = flag != std::end(unit_flags) && has_flag(flags, flag->second);
+      units.remove_prefix(std::min(units.size(), unit.size() + 1));
+    }
+    if (runs) {
+      best = kernel.name;
+    }
+  }
+  return best;
+}
+
+// On this CPU the program takes the best kernel that it runs, by what
+// Linux reports of the CPU.
+TEST(dispatch, takes_the_best_kernel_this_cpu_runs) {
+  const std::string flags = cpuinfo_flags();
+  if (flags.empty()) {
+    GTEST_SKIP() << "no /proc/cpuinfo flags to tell what this CPU runs";
+  }
+  EXPECT_EQ(kernel_taken(), best_kernel_by_cpuinfo(flags)) << "the CPU's flags:" << flags;
+}
+
 struct cpu_case {
   const char* model;
   const char* kernel;  // the best that the model runs, which the dispatch takes
 };
 
-// Each model gives the report that the CPU this runs on gives, and the
-// right one.
-TEST(dispatch, each_kernel_gives_the_report_on_a_cpu_that_has_only_its_unit) {
+// Under qemu's models of older CPUs, which refuse the instructions they
+// lack, the program takes the best kernel that each model runs, and gives
+// the report that the CPU this runs on gives, the right one.
+TEST(dispatch, takes_the_kernel_of_each_cpu_model_and_gives_the_report) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "qemu's x86-64 CPU models run only an x86-64 build";
 #endif
@@ -104,8 +182,10 @@ TEST(dispatch, each_kernel_gives_the_report_on_a_cpu_that_has_only_its_unit) {
   static constexpr cpu_case cases[] = {{"core2duo", "portable"}, {"Nehalem", "sse4"}, {"Haswell", "avx2"}};
   for (const cpu_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "qemu -cpu " << c.model << ", the " << c.kernel << " kernel");
+    const std::vector<std::string> emulator = {qemu, "-cpu", c.model};
+    EXPECT_EQ(kernel_taken(emulator), c.kernel);
     // Its standard error holds qemu's warnings about the model's features.
-    const child_result run = run_two_largest(input, {.emulator = {qemu, "-cpu", c.model}});
+    const child_result run = run_two_largest(input, {.emulator = emulator});
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.exit_status, 0);
   }

@@ -9,6 +9,8 @@ std::vector<std::string> program_command() {
   return {std::begin(program_command_words), std::end(program_command_words)};
 }
 
+std::vector<std::string> runner_command() { return {std::begin(runner_command_words), std::end(runner_command_words)}; }
+
 std::vector<std::string> program_with_kernel_command(const std::string& kernel) {
   std::vector<std::string> command;
   std::ranges::copy(runner_command_words, std::back_inserter(command));

@@ -8,8 +8,12 @@
 // build's emulator, where there is one.
 std::vector<std::string> program_command();
 
+// The command line that starts the built program with a kernel named
+// (two_largest_with_kernel), before the name.
+std::vector<std::string> runner_command();
+
 // The command line that starts the built program with the kernel called
-// `kernel` (two_largest_with_kernel).
+// `kernel`.
 std::vector<std::string> program_with_kernel_command(const std::string& kernel);
 
 // Whether the program runs under an emulator, where an address-space limit
