@@ -13,6 +13,7 @@
 namespace {
 
 struct reader_case {
+  const char* name;
   std::string input;
   std::vector<std::int32_t> values;  // what the first reads give
   read_status then;                  // what the read after them gives
@@ -59,40 +60,52 @@ TEST_P(read_int32_test, reads_like_formatted_extraction) {
 }
 
 const reader_case reader_cases[] = {
-    {"", {}, read_status::end_of_input},
-    {" \t\n\v\f\r", {}, read_status::end_of_input},
-    {"1 2\t3\n4\v5\f6\r7\r\n", {1, 2, 3, 4, 5, 6, 7}, read_status::end_of_input},
-    {"42", {42}, read_status::end_of_input},
-    {"+5 -5 -0 +0", {5, -5, 0, 0}, read_status::end_of_input},
-    {"012 -0009 " + std::string(1000, '0') + "7", {12, -9, 7}, read_status::end_of_input},
-    {"2147483647 -2147483648 +02147483647", {max32, min32, max32}, read_status::end_of_input},
-    {"2147483648", {}, read_status::out_of_range, "2147483648"},
-    {"-2147483649", {}, read_status::out_of_range, "-2147483649"},
-    {"+0004294967296", {}, read_status::out_of_range, "+0004294967296"},
-    {std::string(40, '9'), {}, read_status::out_of_range, std::string(32, '9'), true},
+    {"nothing", "", {}, read_status::end_of_input},
+    {"blanks_alone", " \t\n\v\f\r", {}, read_status::end_of_input},
+    {"every_blank_between", "1 2\t3\n4\v5\f6\r7\r\n", {1, 2, 3, 4, 5, 6, 7}, read_status::end_of_input},
+    {"no_line_end", "42", {42}, read_status::end_of_input},
+    {"signs", "+5 -5 -0 +0", {5, -5, 0, 0}, read_status::end_of_input},
+    {"leading_zeros", "012 -0009 " + std::string(1000, '0') + "7", {12, -9, 7}, read_status::end_of_input},
+    {"range_ends", "2147483647 -2147483648 +02147483647", {max32, min32, max32}, read_status::end_of_input},
+    {"past_the_top", "2147483648", {}, read_status::out_of_range, "2147483648"},
+    {"past_the_bottom", "-2147483649", {}, read_status::out_of_range, "-2147483649"},
+    {"padded_past_the_top", "+0004294967296", {}, read_status::out_of_range, "+0004294967296"},
+    {"forty_nines", std::string(40, '9'), {}, read_status::out_of_range, std::string(32, '9'), true},
     // The first byte that cannot continue a token is left for the next read.
-    {"0x10", {0}, read_status::not_a_number, "x10"},
-    {"12abc 5", {12}, read_status::not_a_number, "abc"},
-    {"5,6", {5}, read_status::not_a_number, ",6"},
-    {"7-", {7}, read_status::not_a_number, "-"},
-    {"+-5", {}, read_status::not_a_number, "+-5"},
-    {"- 5", {}, read_status::not_a_number, "-"},
-    {"3 +", {3}, read_status::not_a_number, "+"},
-    {"1.5", {1}, read_status::not_a_number, ".5"},
-    {"\x01\x7f\xff", {}, read_status::not_a_number, "\x01\x7f\xff"},
-    {std::string(40, 'z'), {}, read_status::not_a_number, std::string(32, 'z'), true},
+    {"hex", "0x10", {0}, read_status::not_a_number, "x10"},
+    {"letters_after_digits", "12abc 5", {12}, read_status::not_a_number, "abc"},
+    {"comma", "5,6", {5}, read_status::not_a_number, ",6"},
+    {"sign_at_the_end", "7-", {7}, read_status::not_a_number, "-"},
+    {"two_signs", "+-5", {}, read_status::not_a_number, "+-5"},
+    {"sign_before_a_blank", "- 5", {}, read_status::not_a_number, "-"},
+    {"sign_alone_last", "3 +", {3}, read_status::not_a_number, "+"},
+    {"decimal_point", "1.5", {1}, read_status::not_a_number, ".5"},
+    {"control_and_high_bytes", "\x01\x7f\xff", {}, read_status::not_a_number, "\x01\x7f\xff"},
+    {"forty_letters", std::string(40, 'z'), {}, read_status::not_a_number, std::string(32, 'z'), true},
+};
+
+// Names a case placed for a kernel by the case and the kernel
+// ("two_signs_avx2"), and a case as it stands by the case and the buffer's
+// capacity ("two_signs_in_7_byte_reads").
+struct reader_test_name {
+  std::string operator()(const testing::TestParamInfo<read_int32_test::ParamType>& info) const {
+    const std::string name = std::get<1>(info.param).name;
+    const std::size_t capacity = std::get<2>(info.param);
+    return capacity == placed ? name + "_" + std::get<0>(info.param)->name
+                              : name + "_in_" + std::to_string(capacity) + "_byte_reads";
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(placed, read_int32_test,
                          testing::Combine(every_compiled_kernel(), testing::ValuesIn(reader_cases),
                                           testing::Values(placed)),
-                         kernel_test_name());
+                         reader_test_name());
 
 INSTANTIATE_TEST_SUITE_P(as_they_stand, read_int32_test,
                          testing::Combine(testing::Values(&best_kernel()), testing::ValuesIn(reader_cases),
                                           testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3},
                                                           std::size_t{7}, std::size_t{4096})),
-                         kernel_test_name());
+                         reader_test_name());
 
 TEST(read_int32, reads_a_token_of_a_million_leading_zeros) {
   const temporary_file file(std::string(1'000'000, '0') + "123\n");

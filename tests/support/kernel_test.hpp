@@ -2,12 +2,14 @@
 #define TWO_LARGEST_TESTS_SUPPORT_KERNEL_TEST_HPP
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -46,15 +48,50 @@ inline auto every_compiled_kernel() {
   return testing::ValuesIn(kernels);
 }
 
-// Names each run of a kernel_test by its kernel ("avx2"), after its index
-// where the test has more parameters.
+// Names each run of a kernel_test that has no more parameters by its
+// kernel ("avx2").
 struct kernel_test_name {
-  template <class parameters>
-  std::string operator()(const testing::TestParamInfo<parameters>& info) const {
-    const std::string kernel = std::get<0>(info.param)->name;
-    return std::tuple_size_v<parameters> == 1 ? kernel : std::to_string(info.index) + "_" + kernel;
+  std::string operator()(const testing::TestParamInfo<std::tuple<const reader_kernel*>>& info) const {
+    return std::get<0>(info.param)->name;
   }
 };
+
+// Bytes as a part of a test's name: runs of letters and digits as they
+// are, a run of five zeros or more counted, other bytes by name or in hex,
+// the parts joined by '_': "minus_1_24zeros_42".
+inline std::string name_of_bytes(std::string_view bytes) {
+  std::string name;
+  const auto add = [&name](std::string_view part) {
+    name += name.empty() ? "" : "_";
+    name += part;
+  };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const std::size_t zeros = std::min(bytes.find_first_not_of('0', i), bytes.size()) - i;
+    if (zeros >= 5) {
+      add(std::to_string(zeros) + "zeros");
+      i += zeros;
+      continue;
+    }
+    if (std::isalnum(byte) != 0) {
+      std::size_t run = i;
+      while (run < bytes.size() && std::isalnum(static_cast<unsigned char>(bytes[run])) != 0 &&
+             bytes.compare(run, 5, "00000") != 0) {
+        ++run;
+      }
+      add(bytes.substr(i, run - i));
+      i = run;
+      continue;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    add(byte == '-'   ? "minus"
+        : byte == '+' ? "plus"
+        : byte == '.' ? "dot"
+                      : std::string{'x', hex[byte >> 4], hex[byte & 0xf]});
+    ++i;
+  }
+  return name.empty() ? "nothing" : name;
+}
 
 // Tokens in a buffer as a kernel takes them: after the lead-in that the
 // block loop needs (it starts only reach_before_block bytes into a buffer),

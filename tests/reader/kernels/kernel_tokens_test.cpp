@@ -56,6 +56,13 @@ std::string filler(filler_kind kind) {
 
 using kernel_tokens_test = kernel_test<const char*>;
 
+// Names each run by its token, then its kernel: "minus_5_avx2".
+struct token_test_name {
+  std::string operator()(const testing::TestParamInfo<kernel_tokens_test::ParamType>& info) const {
+    return name_of_bytes(std::get<1>(info.param)) + "_" + std::get<0>(info.param)->name;
+  }
+};
+
 TEST_P(kernel_tokens_test, reads_the_token_at_every_place_in_a_block) {
   const std::string token = std::get<1>(GetParam());
   for (int shift = 0; shift < 64; ++shift) {
@@ -148,6 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
                          "00000000000000000000001000000000000", "-00000000000000000000000000000000002147483649",
                          "000000000000000000000000000000000002147483648", "-", "+", "+-5", "-+5", "5-", "1-2", "12abc",
                          "0x1f", "1.5", "\x80", "\xff\xfe", "9\x01")),
-    kernel_test_name());
+    token_test_name());
 
 }  // namespace
