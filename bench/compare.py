@@ -34,8 +34,10 @@ options allow; the ratios are then to the first baseline.
 each input, by callgrind (whose CPU has no AVX-512: a build's AVX-512
 kernel counts there as its AVX2 kernel) and, where this CPU runs an
 AVX-512 kernel, by single-stepping two_largest (bench/count_steps).
---kernel-alone adds each kernel's block loop over text in memory, hot in
-the cache (bench/reader_benchmark). --growth adds two_largest alone on
+--kernel-alone adds each kernel alone over text in memory
+(bench/reader_benchmark): the text of one read (256 KiB, in the
+second-level cache, where the program's kernel finds it) and that of 10^6
+values (in the last-level cache). --growth adds two_largest alone on
 10^6, 10^7 and 10^8 random items. --document FILE writes all of it, with
 the date, the CPU and the commit, into FILE between its two marker lines.
 """
@@ -284,15 +286,17 @@ def instruction_rows(data, builds, stepped):
 
 
 def kernel_alone_rows():
-    """Each kernel's block loop over text in memory, by reader_benchmark."""
-    result = subprocess.run([str(TOOLS / "reader_benchmark"), "--benchmark_filter=kernel_alone",
+    """Each kernel alone over text in memory, by reader_benchmark: the text of
+    one read, and that of 10^6 values."""
+    result = subprocess.run([str(TOOLS / "reader_benchmark"), "--benchmark_filter=kernel_",
                              "--benchmark_format=json", "--benchmark_repetitions=5",
                              "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True)
-    rows = ["", "| shape | kernel | median GB/s, the kernel alone |", "|---|---|---:|"]
+    texts = {"kernel_in_one_read": "one read (256 KiB)", "kernel_alone": "10^6 values"}
+    rows = ["", "| shape | kernel | text | median GB/s, the kernel alone |", "|---|---|---|---:|"]
     for benchmark in json.loads(result.stdout)["benchmarks"]:
         if benchmark["aggregate_name"] == "median":
-            _, shape, kernel = benchmark["run_name"].split("/")
-            rows.append(f"| {shape} | {kernel} | {benchmark['bytes_per_second'] / 1e9:.2f} |")
+            which, shape, kernel = benchmark["run_name"].split("/")
+            rows.append(f"| {shape} | {kernel} | {texts[which]} | {benchmark['bytes_per_second'] / 1e9:.2f} |")
     return rows
 
 

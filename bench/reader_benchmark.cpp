@@ -1,9 +1,12 @@
 // The integer reader alone, in MB/s of input text, with each kernel this CPU
 // runs, for tuning and for comparing the kernels with one another: read_all
 // reads a file through the reader (the reads, the byte-at-a-time scan and
-// the kernel), kernel_alone gives the kernel the text in memory, hot in the
-// cache.
+// the kernel); kernel_alone gives the kernel the text of 10^6 values in
+// memory (11 MB, in the last-level cache); kernel_in_one_read gives it the
+// text of one read (input_read_bytes, in the second-level cache), where
+// the program's kernel finds its text.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -74,17 +77,17 @@ void read_all(benchmark::State& state, int shape, const reader_kernel* kernel) {
   std::fclose(file);
 }
 
-// The kernel's block loop alone over the text of `shape` in memory, from
-// the reach it needs before its first block to the blanks that close its
-// last.
-void kernel_alone(benchmark::State& state, int shape, const reader_kernel* kernel) {
+// The kernel alone over `text` in memory, from the reach it needs before
+// its first block to the blanks that close its last.
+void run_kernel(benchmark::State& state, const std::string& text, std::size_t values_in_text,
+                const reader_kernel* kernel) {
   constexpr auto lead_in = static_cast<std::size_t>(reach_before_block);
-  const std::string text = std::string(lead_in, ' ') + text_of(shape) + std::string(block_bytes, ' ');
-  std::vector<std::int32_t> values(value_count);
+  const std::string buffer = std::string(lead_in, ' ') + text + std::string(block_bytes, ' ');
+  std::vector<std::int32_t> values(values_in_text);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's own idiom
     read_progress progress{lead_in, 0};
     while (progress.values_read < values.size()) {
-      const read_progress next = kernel->read_whole_tokens(text, values, progress);
+      const read_progress next = kernel->read_whole_tokens(buffer, values, progress);
       if (next.values_read == progress.values_read) {
         state.SkipWithError("the kernel stopped before the last value");
         return;
@@ -93,13 +96,28 @@ void kernel_alone(benchmark::State& state, int shape, const reader_kernel* kerne
     }
     benchmark::DoNotOptimize(values.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(buffer.size()));
+}
+
+// The kernel over the text of 10^6 values of `shape`.
+void kernel_alone(benchmark::State& state, int shape, const reader_kernel* kernel) {
+  run_kernel(state, text_of(shape), value_count, kernel);
+}
+
+// The kernel over the values of `shape` that lie whole in one read's bytes.
+void kernel_in_one_read(benchmark::State& state, int shape, const reader_kernel* kernel) {
+  const std::string& text = text_of(shape);
+  const std::size_t cut = text.find_last_of(" \n", input_read_bytes - 1) + 1;
+  const auto values_in_read = static_cast<std::size_t>(std::count_if(
+      text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), [](char c) { return c == ' ' || c == '\n'; }));
+  run_kernel(state, text.substr(0, cut), values_in_read, kernel);
 }
 
 }  // namespace
 
-// One benchmark a shape and a kernel this CPU runs, named "read_all/SHAPE/KERNEL"
-// and "kernel_alone/SHAPE/KERNEL".
+// One benchmark a shape and a kernel this CPU runs, named
+// "read_all/SHAPE/KERNEL", "kernel_alone/SHAPE/KERNEL" and
+// "kernel_in_one_read/SHAPE/KERNEL".
 int main(int argc, char** argv) {
   for (int shape = 0; shape < static_cast<int>(std::size(shape_names)); ++shape) {
     for (const reader_kernel* kernel : runnable_kernels()) {
@@ -110,6 +128,8 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("kernel_alone/" + name).c_str(), kernel_alone, shape, kernel)
           ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("kernel_in_one_read/" + name).c_str(), kernel_in_one_read, shape, kernel)
+          ->Unit(benchmark::kMicrosecond);
       // NOLINTEND(readability-redundant-string-cstr)
     }
   }
