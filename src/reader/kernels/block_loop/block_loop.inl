@@ -98,13 +98,10 @@ TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t bits, std::size_t 
 // member, the compiler would have to take each vector store of ends as a
 // possible store to `found` too, and keep the count in memory.
 struct token_finder {
-  const char** token_ends;  // room for a pass's ends and ends_a_write more
+  const char** token_ends;
   std::size_t found;
-  // 1 where the byte before the block counts as white space; at the first
-  // block it does, since what came before it has been taken.
-  std::uint64_t blank_before;
-  // The end of the last block that left no token open.
-  const char* closed;
+  std::uint64_t blank_before;  // 1 where the byte before the block counts as white space
+  const char* closed;          // the end of the last block that left no token open
 };
 
 // Records the ends of the tokens that end in the block at `block`, at most
@@ -135,72 +132,108 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
   return true;
 }
 
+// Whether a loop may start at `next_byte`: a whole block there, the reach
+// before it in the buffer, and not inside a token's digits. The byte before
+// the first block counts as white space: no token's digits may run on from
+// before it, or a long token's zeros would be read back past it.
+inline bool loop_may_start(std::span<const char> buffered, std::size_t next_byte) {
+  const char* const block = buffered.data() + next_byte;
+  return buffered.size() - next_byte >= block_bytes && next_byte >= reach_before_block &&
+         !(is_digit(block[-1]) && is_digit(block[0]));
+}
+
+// What a pass has taken, once every token it found is converted: the end
+// of its last token or, while values are still wanted, the end of the last
+// block that left no token open, whichever is later.
+inline const char* taken_by_pass(const char* last_end, const char* closed, bool values_still_wanted) {
+  return values_still_wanted ? std::max(last_end, closed) : last_end;
+}
+
+// Where a block loop stands between passes.
+struct loop_position {
+  const char* block;  // the first block of the next pass
+  std::size_t values_read;
+  const char* taken;           // everything before it has been taken
+  std::uint64_t blank_before;  // 1 where the byte before `block` counts as white space
+  const char* closed;          // the end of the last block that left no token open
+};
+
+// Where a loop that may start at `from` starts: the byte before its first
+// block counts as white space, since what came before it has been taken.
+inline loop_position first_position(std::span<const char> buffered, read_progress from) {
+  const char* const block = buffered.data() + from.next_byte;
+  return {block, from.values_read, block, 1, block};
+}
+
+inline read_progress progress_at(std::span<const char> buffered, const loop_position& at) {
+  return {static_cast<std::size_t>(at.taken - buffered.data()), at.values_read};
+}
+
+// One pass of the block loop from `at`, which it moves on: finds the ends of
+// up to blocks_a_pass blocks into `token_ends` (room for a pass's ends and
+// ends_a_write more), then converts them. Whether the loop goes on with
+// another: not after a block for the byte-at-a-time scan or a token the fast
+// path does not take, once the values are all read, or at the buffer's last
+// whole block.
+template <block_loop_kernel kernel>
+TWO_LARGEST_ALWAYS_INLINE bool next_pass(loop_position& at, const char* buffer_end, std::span<std::int32_t> values,
+                                         const char** token_ends) {
+  const std::size_t wanted = values.size() - at.values_read;
+  const std::ptrdiff_t blocks = std::min(blocks_a_pass, (buffer_end - at.block) / block_bytes);
+  token_finder finder{token_ends, 0, at.blank_before, at.closed};
+  std::ptrdiff_t looked_at = 0;
+  if (wanted >= static_cast<std::size_t>(blocks) * most_tokens_a_block) {
+    while (looked_at < blocks && find_block_tokens<kernel, false>(finder, at.block + looked_at * block_bytes, wanted)) {
+      ++looked_at;
+    }
+  } else {
+    while (looked_at < blocks && finder.found < wanted &&
+           find_block_tokens<kernel, true>(finder, at.block + looked_at * block_bytes, wanted - finder.found)) {
+      ++looked_at;
+    }
+  }
+  const bool more_blocks = looked_at == blocks_a_pass && finder.found < wanted;
+  at.block += looked_at * block_bytes;
+  at.blank_before = finder.blank_before;
+  at.closed = finder.closed;
+  const std::size_t found = finder.found;
+  if (found == 0) [[unlikely]] {
+    // Blanks, or a token longer than the pass, which the next pass goes on
+    // with. The last block closed may lie before the last token taken.
+    at.taken = std::max(at.taken, finder.closed);
+    return more_blocks;
+  }
+  const std::size_t converted = convert_tokens<kernel>(found_tokens(token_ends, found), values.data() + at.values_read);
+  at.values_read += converted;
+  if (converted < found) {
+    // The token not taken is the byte-at-a-time scan's, from the end of the
+    // one before.
+    if (converted != 0) {
+      at.taken = token_ends[converted - 1];
+    }
+    return false;
+  }
+  // Once the values are all read, the blocks may hold tokens past the last
+  // one taken.
+  at.taken = taken_by_pass(token_ends[found - 1], finder.closed, found < wanted);
+  return more_blocks;
+}
+
 // The block loop: read_whole_tokens_function (kernel_contract.hpp) for
 // `kernel`.
 // Its measured choices: doc/performance.md, "The block loop".
 template <block_loop_kernel kernel>
 read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<std::int32_t> values,
                                     read_progress from) {
+  if (!loop_may_start(buffered, from.next_byte)) {
+    return from;
+  }
   const char* const buffer_end = buffered.data() + buffered.size();
-  const char* block = buffered.data() + from.next_byte;
-  std::size_t values_read = from.values_read;
-  if (buffer_end - block < block_bytes || block - buffered.data() < reach_before_block) {
-    return from;
-  }
-  // The byte before the first block counts as white space: no token's digits
-  // may run on from before it, or a long token's zeros would be read back
-  // past it.
-  if (is_digit(block[-1]) && is_digit(block[0])) {
-    return from;
-  }
+  loop_position at = first_position(buffered, from);
   const char* token_ends[most_tokens_a_pass + ends_a_write];
-  token_finder finder{token_ends, 0, 1, block};
-  // Everything before `taken` has been taken.
-  const char* taken = block;
-  bool more_blocks = true;
-  while (more_blocks) {
-    const std::size_t wanted = values.size() - values_read;
-    const std::ptrdiff_t blocks = std::min(blocks_a_pass, (buffer_end - block) / block_bytes);
-    finder.found = 0;
-    std::ptrdiff_t looked_at = 0;
-    if (wanted >= static_cast<std::size_t>(blocks) * most_tokens_a_block) {
-      while (looked_at < blocks && find_block_tokens<kernel, false>(finder, block + looked_at * block_bytes, wanted)) {
-        ++looked_at;
-      }
-    } else {
-      while (looked_at < blocks && finder.found < wanted &&
-             find_block_tokens<kernel, true>(finder, block + looked_at * block_bytes, wanted - finder.found)) {
-        ++looked_at;
-      }
-    }
-    // Stop after this pass at a block for the byte-at-a-time scan, once the
-    // values are all read, or at the last whole block.
-    more_blocks = looked_at == blocks_a_pass && finder.found < wanted;
-    block += looked_at * block_bytes;
-    const std::size_t found = finder.found;
-    if (found == 0) [[unlikely]] {
-      // Blanks, or a token longer than the pass, which the next pass goes
-      // on with. The last block closed may lie before the last token taken.
-      taken = std::max(taken, finder.closed);
-      continue;
-    }
-    const std::size_t converted =
-        convert_tokens<kernel>(found_tokens(finder.token_ends, found), values.data() + values_read);
-    values_read += converted;
-    if (converted < found) {
-      // The token not taken is the byte-at-a-time scan's, from the end of
-      // the one before.
-      if (converted != 0) {
-        taken = finder.token_ends[converted - 1];
-      }
-      break;
-    }
-    // Once the values are all read, the blocks may hold tokens past the last
-    // one taken.
-    const char* const last_end = finder.token_ends[found - 1];
-    taken = found < wanted ? std::max(last_end, finder.closed) : last_end;
+  while (next_pass<kernel>(at, buffer_end, values, token_ends)) {
   }
-  return {static_cast<std::size_t>(taken - buffered.data()), values_read};
+  return progress_at(buffered, at);
 }
 
 }  // namespace
