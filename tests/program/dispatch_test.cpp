@@ -95,9 +95,19 @@ std::string kernel_taken(const std::vector<std::string>& emulator = {}) {
 // The flags by which Linux's /proc/cpuinfo reports the units the kernels
 // are built for: a way to ask the CPU apart from the dispatch's own.
 constexpr std::pair<std::string_view, std::string_view> unit_flags[] = {
-    {"ssse3", "ssse3"},       {"sse4.1", "sse4_1"},     {"popcnt", "popcnt"},     {"bmi", "bmi1"},
-    {"bmi2", "bmi2"},         {"lzcnt", "abm"},         {"avx2", "avx2"},         {"avx512f", "avx512f"},
-    {"avx512bw", "avx512bw"}, {"avx512vl", "avx512vl"}, {"avx512cd", "avx512cd"}, {"avx512vbmi2", "avx512_vbmi2"},
+    {"ssse3", "ssse3"},
+    {"sse4.1", "sse4_1"},
+    {"popcnt", "popcnt"},
+    {"bmi", "bmi1"},
+    {"bmi2", "bmi2"},
+    {"lzcnt", "abm"},
+    {"avx2", "avx2"},
+    {"avx512f", "avx512f"},
+    {"avx512bw", "avx512bw"},
+    {"avx512vl", "avx512vl"},
+    {"avx512cd", "avx512cd"},
+    {"avx512vbmi", "avx512vbmi"},
+    {"avx512vbmi2", "avx512_vbmi2"},
 };
 
 // The flags of the first CPU in /proc/cpuinfo, each between blanks.

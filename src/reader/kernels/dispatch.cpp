@@ -84,6 +84,7 @@ constexpr cpu_unit cpu_units[] = {
     {"avx512cd", "AVX-512 CD", {7, ebx, 28}, avx512_state},
     {"avx512bw", "AVX-512 BW", {7, ebx, 30}, avx512_state},
     {"avx512vl", "AVX-512 VL", {7, ebx, 31}, avx512_state},
+    {"avx512vbmi", "AVX-512 VBMI", {7, ecx, 1}, avx512_state},
     {"avx512vbmi2", "AVX-512 VBMI2", {7, ecx, 6}, avx512_state},
     {"lzcnt", "LZCNT", {0x80000001, ecx, 5}, 0},
 };

@@ -26,7 +26,7 @@ struct read_progress {
 // takes (a sign and the digits of a 32-bit value, any number of leading
 // zeros, white space around), and returns where it stopped: at white space,
 // at a token for the byte-at-a-time scan, or once `values` is full. Loads
-// no byte outside `buffered`, and none before reach_before_block.
+// no byte outside `buffered`, and takes nothing before reach_before_block.
 using read_whole_tokens_function = read_progress(std::span<const char> buffered, std::span<std::int32_t> values,
                                                  read_progress from);
 
@@ -34,7 +34,8 @@ using read_whole_tokens_function = read_progress(std::span<const char> buffered,
 // below names; the shared block loop (block_loop/block_loop.inl) runs them
 // and is the kernel's entry. A kernel without a vector unit names no
 // batches, and the loop converts a token at a time. A kernel may instead
-// bring a loop of its own, and define the entry itself.
+// bring a loop of its own (avx512.cpp), define the entry itself, and call
+// the block loop's passes where its own cannot go on.
 //
 //   struct my_kernel {
 //     using blocks = ...;        // block_classifier: where the tokens are

@@ -10,6 +10,6 @@
 
 #define TWO_LARGEST_SSE4_UNITS "ssse3,sse4.1,popcnt"
 #define TWO_LARGEST_AVX2_UNITS "avx2,bmi,bmi2,lzcnt,popcnt"
-#define TWO_LARGEST_AVX512_UNITS "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi2,avx2,bmi,bmi2,lzcnt,popcnt"
+#define TWO_LARGEST_AVX512_UNITS "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,lzcnt,popcnt"
 
 #endif

@@ -1,6 +1,7 @@
 // How the block loop runs: where it stops, what it hands on, and how a pass
 // carries into the next, with every kernel.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -47,6 +48,52 @@ TEST_P(block_loop, stops_at_the_count) {
     rest += std::to_string(count);
     rest += ' ';
     EXPECT_EQ(buffer.bytes.substr(read.next_byte, rest.size()), rest);
+  }
+}
+
+// Tiny tokens, one to three digits, signed or not, over several passes, read
+// up to counts at every place in a batch and around the passes' ends: a
+// kernel that converts many at once must stop at the count, with every value
+// right.
+TEST_P(block_loop, reads_tiny_tokens_up_to_any_count) {
+  std::string tokens;
+  std::vector<std::int32_t> expected;
+  // Where each token starts in `tokens`, and its end past the last.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < 3 * most_tokens_a_pass; ++i) {
+    const auto value = static_cast<std::int32_t>(i * 7 % 1099) - 99;
+    starts.push_back(tokens.size());
+    if (i % 13 == 0 && value >= 0) {
+      tokens += '+';
+    }
+    tokens += std::to_string(value);
+    tokens += i % 9 == 0 ? '\n' : ' ';
+    expected.push_back(value);
+  }
+  const kernel_buffer buffer = kernel_buffer_of(tokens);
+  std::vector<std::size_t> counts;
+  for (std::size_t count = 1; count <= 40; ++count) {
+    counts.push_back(count);
+  }
+  for (const std::size_t around : {most_tokens_a_pass / 2, most_tokens_a_pass, 2 * most_tokens_a_pass}) {
+    for (std::size_t count = around - 20; count <= around + 20; ++count) {
+      counts.push_back(count);
+    }
+  }
+  counts.push_back(expected.size());
+  for (const std::size_t count : counts) {
+    std::vector<std::int32_t> values(count);
+    read_progress progress{buffer.tokens_offset, 0};
+    // On from where each call stops, as the reader calls it.
+    while (progress.values_read < count) {
+      const read_progress next = kernel().read_whole_tokens(buffer.bytes, values, progress);
+      ASSERT_GT(next.values_read, progress.values_read) << "count " << count;
+      progress = next;
+    }
+    ASSERT_TRUE(std::equal(values.begin(), values.end(), expected.begin())) << "count " << count;
+    // Stopped at the blank just after the last token read.
+    const std::size_t last_end = (count < starts.size() ? starts[count] : tokens.size()) - 1;
+    EXPECT_EQ(progress.next_byte, buffer.tokens_offset + last_end) << "count " << count;
   }
 }
 
