@@ -80,8 +80,7 @@ void check_dialogue(const std::string& bytes, const read_outcome& reference) {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   for (const reader_kernel& kernel : compiled_kernels()) {
     if (!cpu_runs(kernel)) {
-      std::fprintf(stderr, "reader_fuzzer: not fuzzing the %s kernel: this CPU lacks %s\n", kernel.name,
-                   cpu_needs(kernel).c_str());
+      std::fprintf(stderr, "reader_fuzzer: not fuzzing the %s kernel: this CPU lacks %s\n", kernel.name, kernel.needs);
     }
   }
   return 0;

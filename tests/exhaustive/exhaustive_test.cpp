@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
   }
   for (const reader_kernel& kernel : compiled_kernels()) {
     if (!cpu_runs(kernel)) {
-      std::printf("skipped: the %s kernel, which needs %s\n", kernel.name, cpu_needs(kernel).c_str());
+      std::printf("skipped: the %s kernel, which needs %s\n", kernel.name, kernel.needs);
     }
   }
   const std::span<const reader_kernel* const> kernels = runnable_kernels();

@@ -27,7 +27,7 @@ class kernel_test : public testing::TestWithParam<std::tuple<const reader_kernel
  protected:
   void SetUp() override {
     if (!cpu_runs(kernel())) {
-      GTEST_SKIP() << "this CPU cannot run the " << kernel().name << " kernel, which needs " << cpu_needs(kernel());
+      GTEST_SKIP() << "this CPU cannot run the " << kernel().name << " kernel, which needs " << kernel().needs;
     }
   }
 

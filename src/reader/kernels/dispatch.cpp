@@ -1,15 +1,15 @@
-// The table of the reader's kernels, and the choice among them at run time
-// from what the CPU reports.
+// The table of the reader's kernels, and the choice among them at start from
+// what the CPU reports. Each kernel's units are parsed when the program is
+// built; the CPU is asked once, at start, each CPUID leaf and XGETBV once.
 
 #include "reader/kernels/dispatch.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "reader/kernels/kernel_entries.hpp"
 #include "reader/kernels/kernel_units.hpp"
@@ -23,27 +23,32 @@
 #endif
 #endif
 
+// Named in the build error of a kernel whose unit the dispatch cannot ask
+// the CPU for: called where no constant may call it, and never defined.
+void unit_that_the_dispatch_cannot_ask_the_cpu_for();
+
 namespace {
 
-// Calls `each` with every name of a comma-separated list of units.
-template <class function>
-constexpr void for_each_unit(std::string_view units, function each) {
-  while (!units.empty()) {
-    const std::size_t comma = units.find(',');
-    each(units.substr(0, comma));
-    units = comma == std::string_view::npos ? std::string_view{} : units.substr(comma + 1);
-  }
+// How many characters a kernel's needs take in words, at most.
+constexpr std::size_t needs_room = 160;
+using needs_in_words = std::array<char, needs_room>;
+
+// The words of `text`, as a needs_in_words.
+constexpr needs_in_words words(std::string_view text) {
+  needs_in_words in_words{};
+  std::ranges::copy(text, in_words.begin());
+  return in_words;
 }
 
-// What an x86 CPU reports, asked by CPUID and, for the registers the
-// system saves, XGETBV. Compiled for the build's baseline, never for a
-// kernel's unit.
 #if defined(TWO_LARGEST_X86_CPU)
+
+// The leaves of CPUID that report the units, each asked once.
+enum class cpuid_leaf : std::uint8_t { features, extended_features, amd_features };
 
 // Where CPUID reports a feature: the leaf, the register (EBX, ECX or EDX,
 // 1 to 3) and the bit.
 struct cpu_feature {
-  std::uint32_t leaf;
+  cpuid_leaf leaf;
   int cpuid_register;
   int bit;
 };
@@ -51,7 +56,7 @@ struct cpu_feature {
 constexpr int ebx = 1;
 constexpr int ecx = 2;
 
-constexpr cpu_feature osxsave{1, ecx, 27};  // the system lets XGETBV tell what it saves
+constexpr cpu_feature osxsave{cpuid_leaf::features, ecx, 27};  // the system lets XGETBV tell what it saves
 
 // The register state the system saves on a switch (XCR0): SSE's XMM
 // registers, AVX's upper halves of the YMM ones, and AVX-512's mask
@@ -74,170 +79,214 @@ struct cpu_unit {
 };
 
 constexpr cpu_unit cpu_units[] = {
-    {"ssse3", "SSSE3", {1, ecx, 9}, 0},
-    {"sse4.1", "SSE4.1", {1, ecx, 19}, 0},
-    {"popcnt", "POPCNT", {1, ecx, 23}, 0},
-    {"bmi", "BMI1", {7, ebx, 3}, 0},
-    {"avx2", "AVX2", {7, ebx, 5}, avx_state},
-    {"bmi2", "BMI2", {7, ebx, 8}, 0},
-    {"avx512f", "AVX-512 F", {7, ebx, 16}, avx512_state},
-    {"avx512cd", "AVX-512 CD", {7, ebx, 28}, avx512_state},
-    {"avx512bw", "AVX-512 BW", {7, ebx, 30}, avx512_state},
-    {"avx512vl", "AVX-512 VL", {7, ebx, 31}, avx512_state},
-    {"avx512vbmi", "AVX-512 VBMI", {7, ecx, 1}, avx512_state},
-    {"avx512vbmi2", "AVX-512 VBMI2", {7, ecx, 6}, avx512_state},
-    {"lzcnt", "LZCNT", {0x80000001, ecx, 5}, 0},
+    {"ssse3", "SSSE3", {cpuid_leaf::features, ecx, 9}, 0},
+    {"sse4.1", "SSE4.1", {cpuid_leaf::features, ecx, 19}, 0},
+    {"popcnt", "POPCNT", {cpuid_leaf::features, ecx, 23}, 0},
+    {"bmi", "BMI1", {cpuid_leaf::extended_features, ebx, 3}, 0},
+    {"avx2", "AVX2", {cpuid_leaf::extended_features, ebx, 5}, avx_state},
+    {"bmi2", "BMI2", {cpuid_leaf::extended_features, ebx, 8}, 0},
+    {"avx512f", "AVX-512 F", {cpuid_leaf::extended_features, ebx, 16}, avx512_state},
+    {"avx512cd", "AVX-512 CD", {cpuid_leaf::extended_features, ebx, 28}, avx512_state},
+    {"avx512bw", "AVX-512 BW", {cpuid_leaf::extended_features, ebx, 30}, avx512_state},
+    {"avx512vl", "AVX-512 VL", {cpuid_leaf::extended_features, ebx, 31}, avx512_state},
+    {"avx512vbmi", "AVX-512 VBMI", {cpuid_leaf::extended_features, ecx, 1}, avx512_state},
+    {"avx512vbmi2", "AVX-512 VBMI2", {cpuid_leaf::extended_features, ecx, 6}, avx512_state},
+    {"lzcnt", "LZCNT", {cpuid_leaf::amd_features, ecx, 5}, 0},
+};
+static_assert(std::size(cpu_units) <= 32, "a set of units is 32 bits");
+
+// The set of `units`, a comma-separated list of target names, a bit a unit
+// of cpu_units. A name it does not know ends the evaluation, so that a
+// kernel needing a unit the dispatch cannot ask the CPU for does not build
+// (each row of the table takes it as a template argument).
+constexpr std::uint32_t unit_bits_of(std::string_view units) {
+  std::uint32_t bits = 0;
+  while (!units.empty()) {
+    const std::size_t comma = units.find(',');
+    const std::string_view name = units.substr(0, comma);
+    const auto* const unit = std::ranges::find(cpu_units, name, &cpu_unit::name);
+    if (unit == std::end(cpu_units)) {
+      unit_that_the_dispatch_cannot_ask_the_cpu_for();
+    }
+    bits |= std::uint32_t{1} << (unit - std::begin(cpu_units));
+    units = comma == std::string_view::npos ? std::string_view{} : units.substr(comma + 1);
+  }
+  return bits;
+}
+
+// The register state that the units of `bits` need the system to save.
+constexpr std::uint64_t state_of(std::uint32_t bits) {
+  std::uint64_t state = 0;
+  for (std::size_t i = 0; i < std::size(cpu_units); ++i) {
+    state |= (bits >> i & 1U) != 0 ? cpu_units[i].state : 0;
+  }
+  return state;
+}
+
+// What the units of `bits` are in words: "AVX2, BMI1 and the system's YMM
+// state".
+constexpr needs_in_words words_of(std::uint32_t bits) {
+  std::array<std::string_view, std::size(cpu_units) + 1> parts{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < std::size(cpu_units); ++i) {
+    if ((bits >> i & 1U) != 0) {
+      parts[count++] = cpu_units[i].in_words;
+    }
+  }
+  const std::uint64_t state = state_of(bits);
+  if (state != 0) {
+    parts[count++] = (state & zmm_upper_state) != 0 ? "the system's YMM, ZMM and mask state" : "the system's YMM state";
+  }
+  if (count == 0) {
+    return words("nothing");
+  }
+  needs_in_words in_words{};
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view joint = i == 0 ? "" : i + 1 == count ? " and " : ", ";
+    for (const std::string_view text : {joint, parts[i]}) {
+      for (const char c : text) {
+        in_words.at(size++) = c;
+      }
+    }
+  }
+  return in_words;
+}
+
+// What this CPU has of cpu_units, and the register state the system saves.
+struct cpu_report {
+  std::uint32_t unit_bits;
+  std::uint64_t saved_state;
 };
 
-// The unit called `name`, or null.
-constexpr const cpu_unit* unit_named(std::string_view name) {
-  const auto* const unit = std::ranges::find(cpu_units, name, &cpu_unit::name);
-  return unit != std::end(cpu_units) ? unit : nullptr;
-}
-
-// Whether every unit of `units` is in cpu_units.
-constexpr bool all_units_known(std::string_view units) {
-  bool known = true;
-  for_each_unit(units, [&](std::string_view name) { known = known && unit_named(name) != nullptr; });
-  return known;
-}
-
-static_assert(all_units_known(TWO_LARGEST_SSE4_UNITS) && all_units_known(TWO_LARGEST_AVX2_UNITS) &&
-                  all_units_known(TWO_LARGEST_AVX512_UNITS),
-              "a kernel's unit that the dispatch cannot ask the CPU for");
-
-// EAX to EDX of CPUID `leaf` (subleaf 0); all zeros where the CPU has no
-// such leaf.
+// EAX to EDX of CPUID `leaf` (subleaf 0), which the CPU must report.
 std::array<std::uint32_t, 4> cpuid(std::uint32_t leaf) {
-#if defined(_MSC_VER)
-  int highest[4];
-  __cpuid(highest, static_cast<int>(leaf & 0x80000000U));
-  if (static_cast<std::uint32_t>(highest[0]) < leaf) {
-    return {};
-  }
-  int reported[4];
-  __cpuidex(reported, static_cast<int>(leaf), 0);
-  return {static_cast<std::uint32_t>(reported[0]), static_cast<std::uint32_t>(reported[1]),
-          static_cast<std::uint32_t>(reported[2]), static_cast<std::uint32_t>(reported[3])};
-#else
   std::array<std::uint32_t, 4> reported{};
-  if (__get_cpuid_count(leaf, 0, &reported[0], &reported[1], &reported[2], &reported[3]) == 0) {
-    return {};
-  }
-  return reported;
-#endif
-}
-
-bool cpu_has(cpu_feature feature) {
-  return ((cpuid(feature.leaf)[static_cast<std::size_t>(feature.cpuid_register)] >> feature.bit) & 1U) != 0;
-}
-
-// Whether the system saves every register state of `states`.
-bool system_saves(std::uint64_t states) {
-  if (!cpu_has(osxsave)) {
-    return false;
-  }
 #if defined(_MSC_VER)
-  const std::uint64_t saved = _xgetbv(0);
+  int registers[4];
+  __cpuidex(registers, static_cast<int>(leaf), 0);
+  std::ranges::transform(registers, reported.begin(), [](int r) { return static_cast<std::uint32_t>(r); });
 #else
-  std::uint32_t low = 0;
-  std::uint32_t high = 0;
-  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  const std::uint64_t saved = (std::uint64_t{high} << 32) | low;
+  __cpuid_count(leaf, 0, reported[0], reported[1], reported[2], reported[3]);
 #endif
-  return (saved & states) == states;
+  return reported;
 }
 
-bool cpu_has_units(std::string_view units) {
-  bool has = true;
-  std::uint64_t state = 0;
-  for_each_unit(units, [&](std::string_view name) {
-    const cpu_unit& unit = *unit_named(name);
-    has = has && cpu_has(unit.feature);
-    state |= unit.state;
-  });
-  return has && (state == 0 || system_saves(state));
+// Asks the CPU: the highest basic and extended leaves, each leaf of
+// cpuid_leaf where the CPU has it (all zeros where not), and XGETBV where
+// the system lets it tell.
+cpu_report read_cpu() {
+  constexpr std::uint32_t extended = 0x80000000U;
+  const std::uint32_t highest_basic = cpuid(0)[0];
+  const std::uint32_t highest_extended = cpuid(extended)[0];
+  const auto leaf_if = [](bool has, std::uint32_t leaf) { return has ? cpuid(leaf) : std::array<std::uint32_t, 4>{}; };
+  const std::array<std::array<std::uint32_t, 4>, 3> leaves = {
+      leaf_if(highest_basic >= 1, 1), leaf_if(highest_basic >= 7, 7),
+      leaf_if(highest_extended >= (extended | 1), extended | 1)};
+  const auto has = [&leaves](cpu_feature feature) {
+    return (leaves[static_cast<std::size_t>(feature.leaf)][static_cast<std::size_t>(feature.cpuid_register)] >>
+                feature.bit &
+            1U) != 0;
+  };
+  cpu_report report{0, 0};
+  for (std::size_t i = 0; i < std::size(cpu_units); ++i) {
+    report.unit_bits |= has(cpu_units[i].feature) ? std::uint32_t{1} << i : 0;
+  }
+  if (has(osxsave)) {
+#if defined(_MSC_VER)
+    report.saved_state = _xgetbv(0);
+#else
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    report.saved_state = (std::uint64_t{high} << 32) | low;
+#endif
+  }
+  return report;
 }
 
-std::string units_in_words(std::string_view units) {
-  std::vector<std::string_view> words;
-  std::uint64_t state = 0;
-  for_each_unit(units, [&](std::string_view name) {
-    const cpu_unit& unit = *unit_named(name);
-    words.push_back(unit.in_words);
-    state |= unit.state;
-  });
-  if (state != 0) {
-    words.emplace_back((state & zmm_upper_state) != 0 ? "the system's YMM, ZMM and mask state"
-                                                      : "the system's YMM state");
-  }
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    text += i == 0 ? "" : i + 1 == words.size() ? " and " : ", ";
-    text += words[i];
-  }
-  return text;
+bool runs_on(const reader_kernel& kernel, cpu_report cpu) {
+  const std::uint64_t state = state_of(kernel.unit_bits);
+  return (cpu.unit_bits & kernel.unit_bits) == kernel.unit_bits && (cpu.saved_state & state) == state;
 }
 
 #else
 
 // Every kernel of another family runs on each of its CPUs.
-bool cpu_has_units(std::string_view /*units*/) { return true; }
+constexpr std::uint32_t unit_bits_of(std::string_view /*units*/) { return 0; }
+constexpr needs_in_words words_of(std::uint32_t /*bits*/) { return words("nothing"); }
 
-std::string units_in_words(std::string_view /*units*/) { return ""; }
+struct cpu_report {};
+cpu_report read_cpu() { return {}; }
+bool runs_on(const reader_kernel& /*kernel*/, cpu_report /*cpu*/) { return true; }
 
 #endif
 
-}  // namespace
+// A kernel's row of the table, its units parsed when the program is built.
+template <std::uint32_t unit_bits>
+constexpr needs_in_words needs_of = words_of(unit_bits);
+
+template <std::uint32_t unit_bits>
+constexpr reader_kernel row_of(const char* name, const char* units, read_whole_tokens_function* entry) {
+  return {name, units, needs_of<unit_bits>.data(), unit_bits, entry};
+}
+
+#define TWO_LARGEST_KERNEL_ROW(name, units, entry) row_of<unit_bits_of(units)>(name, units, entry)
 
 // The kernels of this build, from the least to the best: the one list of
 // them. Each kernel's row stands where CMake has compiled it
-// (TWO_LARGEST_<NAME>_KERNEL). Made on first use: the entry points are the
-// kernels' own sources' constants.
-std::span<const reader_kernel> compiled_kernels() {
-  static const std::vector<reader_kernel> table = [] {
-    std::vector<reader_kernel> kernels{{"portable", "", portable_kernel::read_whole_tokens}};
+// (TWO_LARGEST_<NAME>_KERNEL). Initialised at start, from the kernels'
+// entries, constants of their own sources; so are the two below.
+const reader_kernel compiled[] = {
+    TWO_LARGEST_KERNEL_ROW("portable", "", portable_kernel::read_whole_tokens),
 #if defined(TWO_LARGEST_SSE4_KERNEL)
-    kernels.push_back({"sse4", TWO_LARGEST_SSE4_UNITS, sse4_kernel::read_whole_tokens});
+    TWO_LARGEST_KERNEL_ROW("sse4", TWO_LARGEST_SSE4_UNITS, sse4_kernel::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_AVX2_KERNEL)
-    kernels.push_back({"avx2", TWO_LARGEST_AVX2_UNITS, avx2_kernel::read_whole_tokens});
+    TWO_LARGEST_KERNEL_ROW("avx2", TWO_LARGEST_AVX2_UNITS, avx2_kernel::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_AVX512_KERNEL)
-    kernels.push_back({"avx512", TWO_LARGEST_AVX512_UNITS, avx512_kernel::read_whole_tokens});
+    TWO_LARGEST_KERNEL_ROW("avx512", TWO_LARGEST_AVX512_UNITS, avx512_kernel::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_NEON_KERNEL)
-    kernels.push_back({"neon", "", neon_kernel::read_whole_tokens});
+    TWO_LARGEST_KERNEL_ROW("neon", "", neon_kernel::read_whole_tokens),
 #endif
-    return kernels;
-  }();
-  return table;
+};
+
+#undef TWO_LARGEST_KERNEL_ROW
+
+// What this CPU reports, asked once.
+const cpu_report this_cpu = read_cpu();
+
+// The kernels this CPU runs, in the table's order.
+struct kernel_list {
+  std::array<const reader_kernel*, std::size(compiled)> kernels;
+  std::size_t count;
+};
+
+kernel_list find_runnable() {
+  kernel_list found{{}, 0};
+  for (const reader_kernel& kernel : compiled) {
+    if (runs_on(kernel, this_cpu)) {
+      found.kernels[found.count++] = &kernel;
+    }
+  }
+  return found;
 }
+
+const kernel_list runnable = find_runnable();
+
+}  // namespace
+
+std::span<const reader_kernel> compiled_kernels() { return compiled; }
 
 const reader_kernel* compiled_kernel_named(std::string_view name) {
-  const std::span<const reader_kernel> kernels = compiled_kernels();
-  const auto kernel = std::ranges::find_if(kernels, [&](const reader_kernel& k) { return k.name == name; });
-  return kernel != kernels.end() ? &*kernel : nullptr;
+  const auto* const kernel = std::ranges::find_if(compiled, [&](const reader_kernel& k) { return k.name == name; });
+  return kernel != std::end(compiled) ? kernel : nullptr;
 }
 
-bool cpu_runs(const reader_kernel& kernel) { return cpu_has_units(kernel.units); }
+bool cpu_runs(const reader_kernel& kernel) { return runs_on(kernel, this_cpu); }
 
-std::string cpu_needs(const reader_kernel& kernel) {
-  const std::string needs = units_in_words(kernel.units);
-  return needs.empty() ? "nothing" : needs;
-}
+std::span<const reader_kernel* const> runnable_kernels() { return {runnable.kernels.data(), runnable.count}; }
 
-std::span<const reader_kernel* const> runnable_kernels() {
-  static const std::vector<const reader_kernel*> runnable = [] {
-    std::vector<const reader_kernel*> kernels;
-    for (const reader_kernel& kernel : compiled_kernels()) {
-      if (cpu_runs(kernel)) {
-        kernels.push_back(&kernel);
-      }
-    }
-    return kernels;
-  }();
-  return runnable;
-}
-
-const reader_kernel& best_kernel() { return *runnable_kernels().back(); }
+const reader_kernel& best_kernel() { return *runnable.kernels[runnable.count - 1]; }
