@@ -21,14 +21,26 @@ if(TWO_LARGEST_SANITIZE)
   target_link_options(two_largest_defaults INTERFACE ${sanitizers})
 endif()
 
-# two_largest::program: how the program's executables link. The program
-# takes a handful of the C++ runtime's symbols; linked in, they spare it
-# loading and relocating the whole shared library at every start. (The
-# sanitizers and the fuzzer need the shared runtime; Windows and the cross
-# builds link everything statically already.)
+# two_largest::program: how the program's executables are built and linked;
+# two_largest::program_code: how its code is compiled, the core library's
+# too. The program throws and catches no exception, allocates nothing that
+# can throw and has no guarded function-local static, so it needs nothing
+# of the C++ runtime: it is compiled without exceptions (no unwinding
+# tables that name the runtime's personality routine), and linked only
+# against what it uses, the C library (a copied-in runtime would be one
+# that the system's security updates do not reach). Of the compiler's own
+# support library it takes one helper, a bit count where the build's
+# baseline has no instruction for it, linked in. The tests, the fuzzer and
+# the sanitizers, which need the runtime, link it as ever; Windows builds
+# link everything statically, as before.
 add_library(two_largest_program INTERFACE)
 add_library(two_largest::program ALIAS two_largest_program)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE AND NOT TWO_LARGEST_SANITIZE
-   AND NOT TWO_LARGEST_FUZZ)
-  target_link_options(two_largest_program INTERFACE -static-libstdc++ -static-libgcc)
+add_library(two_largest_program_code INTERFACE)
+add_library(two_largest::program_code ALIAS two_largest_program_code)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(two_largest_program_code INTERFACE -fno-exceptions)
+  if(NOT WIN32 AND NOT APPLE)
+    target_link_options(two_largest_program INTERFACE LINKER:--as-needed -static-libgcc)
+  endif()
 endif()
+target_link_libraries(two_largest_program INTERFACE two_largest::program_code)

@@ -1,10 +1,11 @@
 #include "dialogue.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "platform/io.hpp"
@@ -20,13 +21,53 @@ struct dialogue {
   bool failed;
 };
 
+// A line of text built in place, with no allocation: every line the
+// dialogue writes is far shorter than its room, and what would pass the
+// room is cut.
+struct line {
+  char bytes[512];
+  std::size_t size;
+
+  std::string_view text() const { return {bytes, size}; }
+};
+
+line& operator<<(line& to, std::string_view text) {
+  const std::size_t taken = std::min(text.size(), sizeof to.bytes - to.size);
+  std::copy_n(text.data(), taken, to.bytes + to.size);
+  to.size += taken;
+  return to;
+}
+
+line& operator<<(line& to, char c) { return to << std::string_view(&c, 1); }
+
+// In plain decimal, a '-' before negative values.
+line& operator<<(line& to, std::int64_t value) {
+  if (value < 0) {
+    to << '-';
+  }
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  // The digits from the last.
+  char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count != 0) {
+    to << digits[--count];
+  }
+  return to;
+}
+
 // Writes "two_largest: `message`" as one line on the error stream, unless an
 // earlier failure has been reported. Returns false, so that a step can end
 // with `return fail(...)`.
-bool fail(dialogue& run, const std::string& message) {
+bool fail(dialogue& run, const line& message) {
   if (!run.failed) {
     run.failed = true;
-    write_output(run.err, "two_largest: " + message + "\n");
+    line whole{};
+    whole << "two_largest: " << message.text() << '\n';
+    write_output(run.err, whole.text());
   }
   return false;
 }
@@ -34,59 +75,70 @@ bool fail(dialogue& run, const std::string& message) {
 // Writes `text` and ends the line, in one write, so that the line is out
 // as soon as it ends; false, with the write error reported, if the output
 // could not take it.
-bool write_line(dialogue& run, const std::string& text) {
-  if (!write_output(run.out, text + "\n")) {
-    return fail(run, "write error: " + describe_error(errno != 0 ? errno : EIO));
+bool write_line(dialogue& run, const line& text) {
+  line whole{};
+  whole << text.text() << '\n';
+  if (!write_output(run.out, whole.text())) {
+    line message{};
+    message << "write error: " << describe_error(errno != 0 ? errno : EIO);
+    return fail(run, message);
   }
   return true;
 }
 
-bool write_report_line(dialogue& run, const char* label, std::int32_t value, std::int32_t index) {
-  return write_line(run, label + std::to_string(value) + " and the index is " + std::to_string(index));
+bool write_line(dialogue& run, std::string_view text) {
+  line whole{};
+  whole << text;
+  return write_line(run, whole);
+}
+
+bool write_report_line(dialogue& run, std::string_view label, std::int32_t value, std::int32_t index) {
+  line text{};
+  text << label << std::int64_t{value} << " and the index is " << std::int64_t{index};
+  return write_line(run, text);
 }
 
 // `bytes` in double quotes, safe to show on a terminal: quotes, backslashes
 // and bytes outside printable ASCII are escaped; "..." marks a cut.
-std::string quote_for_terminal(std::string_view bytes, bool truncated) {
+line& quote_for_terminal(line& to, std::string_view bytes, bool truncated) {
   static constexpr char hex_digits[] = "0123456789abcdef";
-  std::string quoted = "\"";
+  to << '"';
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
+      to << '\\' << c;
     } else if (byte >= 0x20 && byte < 0x7f) {
-      quoted += c;
+      to << c;
     } else {
-      quoted += "\\x";
-      quoted += hex_digits[byte >> 4];
-      quoted += hex_digits[byte & 0xf];
+      to << "\\x" << hex_digits[byte >> 4] << hex_digits[byte & 0xf];
     }
   }
   if (truncated) {
-    quoted += "...";
+    to << "...";
   }
-  quoted += '"';
-  return quoted;
+  return to << '"';
 }
 
 // Reports the failed read of `what` ("length", "item 3").
-bool fail_read(dialogue& run, const std::string& what, const read_failure& failure) {
+bool fail_read(dialogue& run, std::string_view what, const read_failure& failure) {
+  line message{};
   switch (failure.status) {
     case read_status::not_a_number:
-      return fail(run,
-                  what + ": expected a decimal integer, found " + quote_for_terminal(failure.found, failure.found_cut));
+      message << what << ": expected a decimal integer, found ";
+      return fail(run, quote_for_terminal(message, failure.found(), failure.found_cut));
     case read_status::out_of_range:
-      return fail(run, what + ": expected an integer from " + std::to_string(INT32_MIN) + " to " +
-                           std::to_string(INT32_MAX) + ", found " +
-                           quote_for_terminal(failure.found, failure.found_cut));
+      message << what << ": expected an integer from " << std::int64_t{INT32_MIN} << " to " << std::int64_t{INT32_MAX}
+              << ", found ";
+      return fail(run, quote_for_terminal(message, failure.found(), failure.found_cut));
     case read_status::read_error:
-      return fail(run, "read error: " + describe_error(failure.error_number));
+      message << "read error: " << describe_error(failure.error_number);
+      return fail(run, message);
     case read_status::end_of_input:
     case read_status::ok:  // not a failure; never passed
       break;
   }
-  return fail(run, what + ": expected a decimal integer, found end of input");
+  message << what << ": expected a decimal integer, found end of input";
+  return fail(run, message);
 }
 
 using item_array = std::unique_ptr<std::int32_t[], filled_release>;
@@ -117,18 +169,24 @@ bool converse(int_reader& input, dialogue& run) {
   }
   const std::int32_t length = length_read.value;
   if (length < 2) {
-    return fail(run, "length: expected at least 2, found " + std::to_string(length));
+    line message{};
+    message << "length: expected at least 2, found " << std::int64_t{length};
+    return fail(run, message);
   }
   const item_array items = allocate_items(length);
   if (!items) {
-    return fail(run, "length: cannot allocate memory for " + std::to_string(length) + " items");
+    line message{};
+    message << "length: cannot allocate memory for " << std::int64_t{length} << " items";
+    return fail(run, message);
   }
   if (!write_line(run, "enter items of your array")) {
     return false;
   }
   const read_many_result items_read = read_int32s(input, items.get(), static_cast<std::size_t>(length));
   if (items_read.failure.status != read_status::ok) {
-    return fail_read(run, "item " + std::to_string(items_read.count), items_read.failure);
+    line what{};
+    what << "item " << static_cast<std::int64_t>(items_read.count);
+    return fail_read(run, what.text(), items_read.failure);
   }
   if (!write_line(run, "")) {
     return false;

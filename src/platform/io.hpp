@@ -2,7 +2,6 @@
 #define TWO_LARGEST_PLATFORM_IO_HPP
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 // The standard streams' descriptors, the same on every system.
@@ -40,7 +39,8 @@ struct filled_release {
   void operator()(void* data) const { release_filled(data, size); }
 };
 
-// The system's text for the error number `error_number`.
-std::string describe_error(int error_number);
+// The system's text for the error number `error_number`, until the next
+// call.
+const char* describe_error(int error_number);
 
 #endif

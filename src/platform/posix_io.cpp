@@ -120,4 +120,4 @@ void release_filled(void* data, std::size_t /*size*/) { std::free(data); }
 
 #endif
 
-std::string describe_error(int error_number) { return std::strerror(error_number); }
+const char* describe_error(int error_number) { return std::strerror(error_number); }

@@ -12,6 +12,9 @@ namespace {
 // The most bytes one call of the CRT's low-level I/O takes.
 unsigned int chunk_of(std::size_t size) { return size < INT_MAX ? static_cast<unsigned int>(size) : INT_MAX; }
 
+// The text of the last error described.
+char error_text[256];
+
 }  // namespace
 
 std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) { return _read(fd, buffer, chunk_of(capacity)); }
@@ -37,9 +40,8 @@ void* allocate_to_fill(std::size_t size) { return std::malloc(size); }
 
 void release_filled(void* data, std::size_t /*size*/) { std::free(data); }
 
-std::string describe_error(int error_number) {
+const char* describe_error(int error_number) {
   // strerror_s: the CRT deprecates std::strerror.
-  char text[256] = {};
-  strerror_s(text, sizeof text, error_number);
-  return text;
+  strerror_s(error_text, sizeof error_text, error_number);
+  return error_text;
 }

@@ -1,8 +1,7 @@
 #include "reader/int_reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <string>
-#include <utility>
 
 #include "platform/io.hpp"
 #include "reader/int_scan.hpp"
@@ -37,18 +36,20 @@ read_failure read_error_of(const int_reader& reader) {
 // What a failed token looked like: the bytes already scanned and the rest of
 // its run of non-blank bytes, up to a few dozen bytes.
 read_failure failure_found(int_reader& reader, const int_scan& scan, read_status status) {
-  read_failure failure{.status = status, .found = std::string(scan.text, scan.text_size), .found_cut = scan.text_cut};
+  read_failure failure{.status = status, .found_cut = scan.text_cut};
+  std::copy_n(scan.text, scan.text_size, failure.found_bytes);
+  failure.found_size = scan.text_size;
   while (!failure.found_cut) {
     while (reader.next_byte < reader.buffered) {
       const char c = reader.buffer[reader.next_byte];
       if (is_space(c)) {
         return failure;
       }
-      if (failure.found.size() == int_scan::text_capacity) {
+      if (failure.found_size == quoted_token_bytes) {
         failure.found_cut = true;
         return failure;
       }
-      failure.found.push_back(c);
+      failure.found_bytes[failure.found_size++] = c;
       ++reader.next_byte;
     }
     if (!refill(reader)) {
@@ -113,9 +114,9 @@ read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size
     if (values_read == count) {
       break;
     }
-    read_result one = read_one_token(reader);
+    const read_result one = read_one_token(reader);
     if (one.failure.status != read_status::ok) {
-      return {values_read, std::move(one.failure)};
+      return {values_read, one.failure};
     }
     values[values_read++] = one.value;
   }
@@ -124,6 +125,6 @@ read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size
 
 read_result read_int32(int_reader& reader) {
   std::int32_t value = 0;
-  read_many_result result = read_int32s(reader, &value, 1);
-  return {value, std::move(result.failure)};
+  const read_many_result result = read_int32s(reader, &value, 1);
+  return {value, result.failure};
 }

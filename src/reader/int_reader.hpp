@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "reader/kernels/dispatch.hpp"
 #include "reader/read_status.hpp"
@@ -12,9 +12,14 @@
 // when it did not.
 struct read_failure {
   read_status status = read_status::ok;
-  int error_number = 0;    // read_error: the errno of the failed read
-  std::string found = {};  // not_a_number, out_of_range: the token's first bytes
-  bool found_cut = false;  // found is only the start of a longer token
+  int error_number = 0;  // read_error: the errno of the failed read
+  // not_a_number, out_of_range: the token's first bytes, and whether they
+  // are only the start of a longer token.
+  char found_bytes[quoted_token_bytes] = {};
+  std::uint8_t found_size = 0;
+  bool found_cut = false;
+
+  std::string_view found() const { return {found_bytes, found_size}; }
 };
 
 struct read_result {

@@ -12,7 +12,7 @@
 // The state of one extraction, carried from buffer to buffer while a token
 // straddles refills. Starts value-initialised.
 struct int_scan {
-  static constexpr std::size_t text_capacity = 32;
+  static constexpr std::size_t text_capacity = quoted_token_bytes;
 
   bool started;  // the optional sign has been looked at
   bool negative;

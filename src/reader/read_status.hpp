@@ -1,7 +1,11 @@
 #ifndef TWO_LARGEST_READER_READ_STATUS_HPP
 #define TWO_LARGEST_READER_READ_STATUS_HPP
 
+#include <cstddef>
 #include <cstdint>
+
+// How many of a failed token's first bytes a read keeps, to quote.
+inline constexpr std::size_t quoted_token_bytes = 32;
 
 // Why a read of one integer stopped, or ok.
 enum class read_status : std::uint8_t {

@@ -240,12 +240,12 @@ void check_out_of_range(worker& w, const reader_kernel& kernel, const std::vecto
     ++tally_of.values;
     // A failure quotes a few dozen bytes of the token at most.
     const std::string quoted = tokens[i].substr(0, int_scan::text_capacity);
-    if (read.count != 4 || read.failure.status != read_status::out_of_range || read.failure.found != quoted ||
+    if (read.count != 4 || read.failure.status != read_status::out_of_range || read.failure.found() != quoted ||
         read.failure.found_cut != (quoted.size() < tokens[i].size())) {
       fail("the " + std::string(kernel.name) + " kernel: read \"" + tokens[i] + "\" as " +
            (read.count > 4 ? "the value " + std::to_string(w.values[4])
                            : "status " + std::to_string(static_cast<int>(read.failure.status)) + ", quoting \"" +
-                                 read.failure.found + "\"") +
+                                 std::string(read.failure.found()) + "\"") +
            ", expected out of range");
     }
   }

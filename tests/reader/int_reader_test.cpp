@@ -55,7 +55,7 @@ TEST_P(read_int32_test, reads_like_formatted_extraction) {
   EXPECT_EQ(values, c.values);
   const read_result last = read_int32(reader);
   EXPECT_EQ(last.failure.status, c.then);
-  EXPECT_EQ(last.failure.found, c.found);
+  EXPECT_EQ(last.failure.found(), c.found);
   EXPECT_EQ(last.failure.found_cut, c.found_cut);
 }
 
