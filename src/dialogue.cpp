@@ -143,18 +143,23 @@ bool fail_read(dialogue& run, std::string_view what, const read_failure& failure
 
 using item_array = std::unique_ptr<std::int32_t[], filled_release>;
 
-// Room for `length` items, to be filled in order; null when there is none,
-// including when the bytes could not even be addressed (a 32-bit build).
+// Room for `length` items, to be filled in order, and past them
+// input_read_bytes through which the reader reads them: one allocation, so
+// that where the items take large pages, the reads do too, and a run of
+// many items takes a page fault every few megabytes. Null when there is
+// none, including when the bytes could not even be addressed (a 32-bit
+// build).
 item_array allocate_items(std::int32_t length) {
   const auto count = static_cast<std::size_t>(length);
-  // No more bytes than ptrdiff_t can count, so that pointers into the items
-  // can be subtracted.
-  if (count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(std::int32_t)) {
+  // No more bytes than ptrdiff_t can count, so that pointers into them can
+  // be subtracted.
+  constexpr auto most_bytes = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+  if (count > (most_bytes - input_read_bytes) / sizeof(std::int32_t)) {
     return item_array(nullptr, filled_release{0});
   }
   // Not zero-filled: a huge mistyped length costs address space only until
   // the items actually arrive.
-  const std::size_t size = count * sizeof(std::int32_t);
+  const std::size_t size = count * sizeof(std::int32_t) + input_read_bytes;
   return item_array(static_cast<std::int32_t*>(allocate_to_fill(size)), filled_release{size});
 }
 
@@ -179,6 +184,7 @@ bool converse(int_reader& input, dialogue& run) {
     message << "length: cannot allocate memory for " << std::int64_t{length} << " items";
     return fail(run, message);
   }
+  read_through(input, reinterpret_cast<char*>(items.get() + length), input_read_bytes);
   if (!write_line(run, "enter items of your array")) {
     return false;
   }

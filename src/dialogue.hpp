@@ -4,7 +4,8 @@
 #include "reader/int_reader.hpp"
 
 // Runs the console exchange once: asks for the length and the items, reads
-// them from `input`, and writes the report of the two largest to the file
+// them from `input` (the items through room of its own, beside them), and
+// writes the report of the two largest to the file
 // descriptor `out`, each line whole as it ends. On bad input it writes one
 // "two_largest: ..." line to `err` and no report. Returns the exit status: 0
 // after a report that reached `out`, 1 otherwise.

@@ -5,7 +5,9 @@
 
 namespace {
 
-char input_buffer[input_read_bytes];
+// What the length is read through: the items are read through room of
+// their own (run_dialogue).
+char input_buffer[length_read_bytes];
 
 }  // namespace
 

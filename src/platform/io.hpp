@@ -9,10 +9,13 @@ inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;
 inline constexpr int standard_error = 2;
 
-// How many bytes a read of standard input asks for: the size that read a
-// file fastest, whether readahead or small writes had cached it
-// (doc/performance.md, "The reads"). A pipe or a terminal gives less.
+// How many bytes a read of the items asks for: the size that read a file
+// fastest, whether readahead or small writes had cached it
+// (doc/performance.md, "The reads"). A pipe or a terminal gives less. The
+// length is read a page at most, so that a run of two items touches a page
+// of input.
 inline constexpr std::size_t input_read_bytes = std::size_t{1} << 18;
+inline constexpr std::size_t length_read_bytes = std::size_t{1} << 12;
 
 // Reads up to `capacity` bytes from `fd` into `buffer`, waiting for input
 // when the descriptor does not block and retrying reads that a signal
@@ -27,9 +30,10 @@ bool write_output(int fd, std::string_view text);
 
 // Memory for `size` bytes that are about to be written in full, in order,
 // their contents not initialised; null where the system refuses it. Where
-// the system offers larger pages, the memory is aligned to them and hinted,
-// so that every one of them can back it: a page fault every few megabytes,
-// not every few kilobytes. Released by release_filled, with the same size.
+// the system offers larger pages, the memory is aligned to them, taken in
+// whole ones and hinted, so that they back all of it: a page fault every
+// few megabytes, not every few kilobytes. Released by release_filled, with
+// the same size.
 void* allocate_to_fill(std::size_t size);
 void release_filled(void* data, std::size_t size);
 

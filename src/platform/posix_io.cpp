@@ -69,26 +69,34 @@ bool write_output(int fd, std::string_view text) {
 // alignment costs nothing elsewhere.
 constexpr std::size_t large_page = std::size_t{2} << 20;
 
-std::size_t whole_pages(std::size_t size) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return (size + page - 1) / page * page;
+// Whole large pages: a mapping that ended inside one would leave its tail
+// to small pages, hundreds of faults where a large page takes one. Where
+// the system has no large pages, the rounding costs address space alone.
+std::size_t whole_large_pages(std::size_t size) { return (size + large_page - 1) / large_page * large_page; }
+
+// A new mapping of `size` bytes, or null.
+void* map_anonymous(std::size_t size) {
+  void* const start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return start == MAP_FAILED ? nullptr : start;
 }
 
-// Memory of a large page or more is mapped a large page longer than asked,
-// and the bytes before its first large page boundary and after its end are
-// given back: an address of malloc's lies a few kilobytes past a boundary,
-// which leaves the first and last large page of the items to small ones.
+// Memory of a large page or more is mapped in whole large pages, a large
+// page longer than that, and the bytes before its first large page
+// boundary and after its end are given back: a mapping's address lies
+// anywhere between two boundaries, which would leave the first and last
+// large page of the items to small ones. Smaller memory is mapped as it
+// is: malloc would set up its heap first, three calls to the system more.
 void* allocate_to_fill(std::size_t size) {
   if (size < large_page) {
-    return std::malloc(size);
+    return map_anonymous(size);
   }
   if (size > SIZE_MAX - 2 * large_page) {
     return nullptr;
   }
-  const std::size_t length = whole_pages(size);
+  const std::size_t length = whole_large_pages(size);
   const std::size_t mapped = length + large_page;
-  void* const start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) {
+  void* const start = map_anonymous(mapped);
+  if (start == nullptr) {
     return nullptr;
   }
   const auto address = reinterpret_cast<std::uintptr_t>(start);
@@ -105,10 +113,8 @@ void* allocate_to_fill(std::size_t size) {
 }
 
 void release_filled(void* data, std::size_t size) {
-  if (size < large_page) {
-    std::free(data);
-  } else if (data != nullptr) {
-    munmap(data, whole_pages(size));
+  if (data != nullptr) {
+    munmap(data, size < large_page ? size : whole_large_pages(size));
   }
 }
 

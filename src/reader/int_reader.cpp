@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/io.hpp"
 #include "reader/int_scan.hpp"
@@ -102,6 +103,15 @@ read_result read_one_token(int_reader& reader) {
 
 int_reader make_int_reader(int fd, char* buffer, std::size_t capacity, const reader_kernel& kernel) {
   return int_reader{.fd = fd, .buffer = buffer, .capacity = capacity, .kernel = &kernel};
+}
+
+void read_through(int_reader& reader, char* buffer, std::size_t capacity) {
+  const std::size_t unread = reader.buffered - reader.next_byte;
+  std::memmove(buffer, reader.buffer + reader.next_byte, unread);
+  reader.buffer = buffer;
+  reader.capacity = capacity;
+  reader.next_byte = 0;
+  reader.buffered = unread;
 }
 
 read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size_t count) {

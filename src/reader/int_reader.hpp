@@ -52,6 +52,10 @@ struct int_reader {
 // unless told another (tests and benchmarks compare them).
 int_reader make_int_reader(int fd, char* buffer, std::size_t capacity, const reader_kernel& kernel = best_kernel());
 
+// Reads on through `buffer`, of `capacity` bytes, from here: the bytes
+// buffered and not yet taken move to its start, which `capacity` must hold.
+void read_through(int_reader& reader, char* buffer, std::size_t capacity);
+
 // Reads the next integer. After a failure the reader is not to be read again.
 read_result read_int32(int_reader& reader);
 

@@ -107,6 +107,34 @@ INSTANTIATE_TEST_SUITE_P(as_they_stand, read_int32_test,
                                                           std::size_t{7}, std::size_t{4096})),
                          reader_test_name());
 
+// Moved to another buffer after a value, as the dialogue moves its reader
+// after the length, the reader goes on with the bytes it had buffered, a
+// token cut by the first buffer's end among them.
+TEST(read_through, reads_on_from_where_the_first_buffer_stopped) {
+  std::string input = "3 -12";
+  std::vector<std::int32_t> expected = {3, -12};
+  for (int i = 0; i < 2000; ++i) {
+    input += i % 2 == 0 ? "\n+" : " ";
+    input += std::to_string(i * 7919 % 100003);
+    expected.push_back(i * 7919 % 100003);
+  }
+  input += '\n';
+  for (const std::size_t capacity : {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{64}}) {
+    SCOPED_TRACE(capacity);
+    const temporary_file file(input);
+    std::vector<char> first(capacity);
+    std::vector<char> then(4096);
+    int_reader reader = make_int_reader(file.fd(), first.data(), first.size());
+    std::vector<std::int32_t> values(expected.size());
+    ASSERT_EQ(read_int32(reader).value, expected[0]);
+    read_through(reader, then.data(), then.size());
+    ASSERT_EQ(read_int32s(reader, values.data() + 1, values.size() - 1).failure.status, read_status::ok);
+    values[0] = expected[0];
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(read_int32(reader).failure.status, read_status::end_of_input);
+  }
+}
+
 TEST(read_int32, reads_a_token_of_a_million_leading_zeros) {
   const temporary_file file(std::string(1'000'000, '0') + "123\n");
   char buffer[4096];
