@@ -14,16 +14,20 @@ namespace {
 // The pause at a terminal. It switches the terminal to key modes (one key,
 // unechoed, no Enter) and back, and keeps the terminal as the person had it
 // whatever signal arrives: one that ends the process restores the modes
-// first; one that stops it restores them, stops, and the key modes come back
-// when the process is continued in the foreground.
+// first; one that stops it restores them, stops, and the key modes and the
+// prompt come back when the process is continued in the foreground: by
+// then the shell's lines have scrolled the prompt away.
 //
 // The handlers read and write only these, and touch the terminal only while
 // the process is in its foreground: from the background, changing the modes
 // would stop the process (SIGTTOU) or overwrite the shell's own.
+constexpr std::string_view prompt = "Press any key to continue . . . ";
 termios saved_modes;
 termios key_modes;
 volatile std::sig_atomic_t waiting_for_key = 0;
 volatile std::sig_atomic_t key_modes_applied = 0;
+volatile std::sig_atomic_t prompt_shown = 0;
+volatile std::sig_atomic_t stopped_since_prompt = 0;
 
 // The signals that stop the process by default, and are caught to restore
 // the modes before the stop.
@@ -129,6 +133,7 @@ bool ending_signal_pending() {
 void restore_then_stop(int signal_number) {
   const int saved_errno = errno;
   restore_saved_modes(TCSANOW);
+  stopped_since_prompt = prompt_shown;
   // Stop as the default action would: the signal, sent again to its default
   // disposition, takes effect once it is unblocked. SIGCONT goes on from
   // there; its own handler runs once this one has returned.
@@ -154,6 +159,11 @@ void restore_then_stop(int signal_number) {
 void reapply_after_continue(int /*signal_number*/) {
   const int saved_errno = errno;
   apply_key_modes();
+  // Continued in the background, the prompt waits for the foreground.
+  if (stopped_since_prompt != 0 && key_modes_applied != 0) {
+    stopped_since_prompt = 0;
+    static_cast<void>(write_output(standard_output, prompt));
+  }
   errno = saved_errno;
 }
 
@@ -223,14 +233,15 @@ void console_pause() {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
   if (waiting_for_key != 0) {
-    constexpr std::string_view prompt = "Press any key to continue . . . ";
     if (write_output(standard_output, prompt)) {
+      prompt_shown = 1;
       // One byte; end of input or an error ends the wait as well.
       char key = 0;
       static_cast<void>(read_input(standard_input, &key, 1));
     }
     sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
     waiting_for_key = 0;
+    prompt_shown = 0;
     // TCSAFLUSH again: the rest of a multi-byte key (an arrow's escape
     // sequence) must not reach whatever reads the terminal next.
     restore_saved_modes(TCSAFLUSH);

@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(signals, terminal_signal_test,
 class terminal_stop_test : public testing::TestWithParam<int> {};
 
 // A stop restores the modes while the process is stopped; going on in the
-// foreground brings the key modes back, and one key still ends the pause.
+// foreground brings the key modes and the prompt back, and one key still
+// ends the pause.
 TEST_P(terminal_stop_test, stop_and_continue_at_the_pause) {
   terminal_child run(program_command());
   const termios before = run.modes();
@@ -136,8 +137,10 @@ TEST_P(terminal_stop_test, stop_and_continue_at_the_pause) {
   ASSERT_TRUE(WIFSTOPPED(stopped)) << stopped;
   expect_same_modes(run.modes(), before);
 
+  const std::size_t from = run.shown.size();
   ASSERT_EQ(kill(run.pid, SIGCONT), 0);
   ASSERT_TRUE(run.wait_for_modes(key_mode_flags, false));
+  ASSERT_TRUE(run.wait_for(pause_prompt, from)) << run.shown.substr(from);
   press_key_and_expect_exit(run, before);
 }
 
@@ -295,10 +298,10 @@ TEST_P(shell_job_control_test, ctrl_z_restores_the_modes_and_fg_resumes_the_paus
   expect_modes_as_before();
   const std::size_t from = shell_->shown.size();
   shell_->type("fg\n");
-  // The pause goes on: one key, unechoed, ends the job; the rest of the line
-  // is the shell's.
+  // The pause goes on, its prompt shown again below the shell's lines: one
+  // key, unechoed, ends the job; the rest of the line is the shell's.
   ASSERT_TRUE(shell_->wait_for("two_largest", from));
-  usleep(300'000);
+  ASSERT_TRUE(shell_->wait_for(pause_prompt, from)) << plain_text(shell_->shown.substr(from));
   shell_->type("k");
   ASSERT_TRUE(shell_->wait_for("<ready>", from));
   EXPECT_EQ(command_output("echo \"status=$?\""), "status=0");
