@@ -40,6 +40,10 @@ second-level cache, where the program's kernel finds it) and that of 10^6
 values (in the last-level cache). --growth adds two_largest alone on
 10^6, 10^7 and 10^8 random items. --document FILE writes all of it, with
 the date, the CPU and the commit, into FILE between its two marker lines.
+
+As it goes it says on standard error what it builds and times; stopped
+(Ctrl-C), it prints the tables as far as they were measured, and writes
+no document.
 """
 
 import argparse
@@ -77,7 +81,12 @@ class Program:
     reduced: bool = False  # runs a lesser kernel than its tree's best: not timed through a pipe
 
 
+def progress(message):
+    print(f"compare.py: {message}", file=sys.stderr, flush=True)
+
+
 def build(source, binary_dir, with_benchmarks, extra_options=()):
+    progress(f"building {binary_dir.name} from {source}")
     options = ["-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"] + list(extra_options)
     if with_benchmarks:
         options.append("-DTWO_LARGEST_BUILD_BENCHMARKS=ON")
@@ -232,6 +241,7 @@ def speed_rows(args, data, shape, builds):
     else:
         programs = builds + [Program("reads, stores and search alone (the floor)", [str(TOOLS / "read_floor")],
                                      checked=False)]
+    progress(f"timing {len(programs)} programs on {shape}, {args.runs} runs each")
     measured = time_in_turns(args.runs, programs, path, through_pipe)
     # The peers take their turns apart, after the builds, and their ratio is
     # of medians: here a program run just after std::cin's takes three times
@@ -274,6 +284,7 @@ def instruction_rows(data, builds, stepped):
     for shape in SHAPES:
         count = SHAPES[shape] // 10
         path = make_input(data, count, shape)
+        progress(f"counting instructions on {shape}")
         for program in builds:
             rows.append(f"| {shape} | {program.label} | {callgrind_instructions(program.command, path) / count:.1f} "
                         "| callgrind |")
@@ -288,6 +299,7 @@ def instruction_rows(data, builds, stepped):
 def kernel_alone_rows():
     """Each kernel alone over text in memory, by reader_benchmark: the text of
     one read, and that of 10^6 values."""
+    progress("timing each kernel alone")
     result = subprocess.run([str(TOOLS / "reader_benchmark"), "--benchmark_filter=kernel_",
                              "--benchmark_format=json", "--benchmark_repetitions=5",
                              "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True)
@@ -304,6 +316,7 @@ def growth_rows(args, data):
     rows = ["", "| items | median time | ns / item | MB/s | peak RSS | RSS − 4 B/item |", "|---:|---:|---:|---:|---:|---:|"]
     for count in (1_000_000, 10_000_000, 100_000_000):
         path = make_input(data, count, "random")
+        progress(f"timing two_largest alone on {count:.0e} items")
         (timing,) = time_in_turns(args.runs, [Program("two_largest", [str(BUILD / "two_largest")])], path)
         overhead_mib = (timing.rss_kib * 1024 - 4 * count) / 2**20
         rows.append(f"| {count:.0e} | {timing.seconds * 1000:.0f} ms | {timing.seconds / count * 1e9:.1f} | "
@@ -320,8 +333,9 @@ def machine_line(args, reference):
     if cpuinfo.exists():
         cpu = next((line.split(":", 1)[1].strip() for line in cpuinfo.read_text().splitlines()
                     if line.startswith("model name")), cpu)
+    command = " ".join(["python3 bench/compare.py"] + sys.argv[1:])
     return (f"{time.strftime('%Y-%m-%d')}, commit {commit}, {cpu}, {os.cpu_count()} cores, one used; "
-            f"medians of {args.runs} runs; ratios to {reference} in the same run")
+            f"medians of {args.runs} runs; ratios to {reference} in the same run; made by `{command}`")
 
 
 def write_document(path, lines):
@@ -350,10 +364,10 @@ def main():
     current = this_tree_programs(kernels)
     builds = baselines + current
     data = args.data or tempfile.mkdtemp(prefix="two_largest-bench-")
+    lines = [machine_line(args, builds[0].label), "",
+             "| shape | program | median time | MB/s | time / reference | peak RSS | minor faults |",
+             "|---|---|---:|---:|---:|---:|---:|"]
     try:
-        lines = [machine_line(args, builds[0].label), "",
-                 "| shape | program | median time | MB/s | time / reference | peak RSS | minor faults |",
-                 "|---|---|---:|---:|---:|---:|---:|"]
         for shape in list(SHAPES) + ["pipe"] + (list(MORE_SHAPES) if args.more_shapes else []):
             lines += speed_rows(args, data, shape, builds)
         if args.instructions:
@@ -362,6 +376,9 @@ def main():
             lines += kernel_alone_rows()
         if args.growth:
             lines += growth_rows(args, data)
+    except KeyboardInterrupt:
+        print("\n".join(lines))
+        sys.exit("compare.py: stopped; above, what was measured before")
     finally:
         if not args.data:
             shutil.rmtree(data)

@@ -5,8 +5,9 @@
 // checks each value against its counter, on every core; prints, per kernel
 // and spelling, the values checked and the time; names the kernels it
 // skips; and stops at the first wrong value with its text, the kernel and
-// what was expected. With --slice, only the values around every power of
-// ten and both ends of the range, for CI.
+// what was expected. As it goes, it prints what is done and what is left,
+// every 10 seconds. With --slice, only the values around every power of ten
+// and both ends of the range, for CI.
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -278,6 +280,44 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ranges_to_check(bool slice) {
   return joined;
 }
 
+// The CPUs this process may run on, which taskset or a container may make
+// fewer than the machine's.
+unsigned usable_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
+  return std::max(1U, std::thread::hardware_concurrency());
+}
+
+// Prints, every `period` until `finished` is `threads`, how many of the
+// chunks are done and the time left at the pace so far; the rest are out
+// of range and take a small part.
+void report_progress(const std::atomic<std::size_t>& done_chunks, std::size_t chunks,
+                     const std::atomic<unsigned>& finished, unsigned threads,
+                     std::chrono::steady_clock::time_point start) {
+  constexpr auto period = std::chrono::seconds(10);
+  constexpr auto poll = std::chrono::milliseconds(50);
+  auto next = start + period;
+  while (finished < threads) {
+    std::this_thread::sleep_for(poll);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next) {
+      continue;
+    }
+    next += period;
+    const std::size_t done = std::min(done_chunks.load(), chunks);
+    const std::chrono::duration<double> spent = now - start;
+    const double left = done == 0 ? 0 : spent.count() * static_cast<double>(chunks - done) / static_cast<double>(done);
+    if (done < chunks) {
+      std::printf("%.0f s: %zu of %zu chunks of values done, about %.0f s left\n", spent.count(), done, chunks, left);
+    } else {
+      std::printf("%.0f s: every chunk done, the values out of range left\n", spent.count());
+    }
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,8 +344,13 @@ int main(int argc, char** argv) {
       chunks.emplace_back(from, std::min(end, from + chunk));
     }
   }
-  const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  const unsigned threads = usable_cpus();
+  std::printf("%s on %u threads: %zu chunks of values, then those out of range\n", slice ? "the slice" : "every value",
+              threads, chunks.size());
+  std::fflush(stdout);
   std::atomic<std::size_t> next_chunk{0};
+  std::atomic<std::size_t> done_chunks{0};
+  std::atomic<unsigned> finished{0};
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> pool;
   pool.reserve(threads);
@@ -314,12 +359,15 @@ int main(int argc, char** argv) {
       worker w;
       for (std::size_t c = next_chunk++; c < chunks.size() && !failed; c = next_chunk++) {
         check_range(w, kernels, chunks[c].first, static_cast<std::size_t>(chunks[c].second - chunks[c].first), tallies);
+        ++done_chunks;
       }
       for (std::size_t k = 0; k < kernels.size() && !failed; ++k) {
         check_out_of_range(w, *kernels[k], out_of_range, t, threads, out_of_range_tallies[k]);
       }
+      ++finished;
     });
   }
+  report_progress(done_chunks, chunks.size(), finished, threads, start);
   for (std::thread& thread : pool) {
     thread.join();
   }
