@@ -1,48 +1,69 @@
-# Installs the program, its manual page and the README, and describes the
-# packages that CPack makes of them: a Debian package, and a .zip on
-# Windows.
+# Installs the program, its manual page and its documents, and describes
+# the packages that CPack makes of them: a quick Debian package, and a .zip
+# on Windows. Debian's own files go only into a Debian package:
+# debian/rules makes the real one, and TWO_LARGEST_DEBIAN_FILES adds them
+# to CPack's.
 # The documents go under the Debian package's own name.
 set(CMAKE_INSTALL_DOCDIR share/doc/two-largest CACHE PATH "Documentation (DATAROOTDIR/doc/two-largest)")
 include(GNUInstallDirs)
 
-install(TARGETS two_largest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# `document` compressed to `name`.gz in the build tree, as Debian has its
+# manual pages and changelogs; its path in `compressed`.
+function(compress document name)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -DINPUT=${document} -DOUTPUT=${output}
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip.cmake
+                     DEPENDS ${document} VERBATIM)
+  set(compressed ${output} PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
-  install(FILES README.md LICENSE DESTINATION .)
+  # As Windows users expect a program's .zip: the program at the top, the
+  # texts with extensions that open them.
+  install(TARGETS two_largest RUNTIME DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES README.md DESTINATION . RENAME README.txt)
+  install(FILES NEWS.md DESTINATION . RENAME NEWS.txt)
 else()
-  # The manual page and the changelog compressed, as Debian has them.
-  set(compressed "")
-  foreach(document doc/two_largest.1 doc/debian/changelog)
-    get_filename_component(name ${document} NAME)
-    set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
-    add_custom_command(OUTPUT ${output}
-                       COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${document} -DOUTPUT=${output}
-                               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip.cmake
-                       DEPENDS ${document} VERBATIM)
-    list(APPEND compressed ${output})
-  endforeach()
-  add_custom_target(compressed_documents ALL DEPENDS ${compressed})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/two_largest.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md doc/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES doc/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME two-largest)
+  install(TARGETS two_largest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  configure_file(doc/two_largest.1.in two_largest.1 @ONLY)
+  compress(${CMAKE_CURRENT_BINARY_DIR}/two_largest.1 two_largest.1)
+  set(documents ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  option(TWO_LARGEST_DEBIAN_FILES "Install Debian's own files too (changelog, copyright, lintian overrides), for CPack's .deb" OFF)
+  if(TWO_LARGEST_DEBIAN_FILES)
+    compress(${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog changelog)
+    list(APPEND documents ${compressed})
+    install(FILES debian/copyright ${compressed} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES debian/two-largest.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+            RENAME two-largest)
+  endif()
+  add_custom_target(compressed_documents ALL DEPENDS ${documents})
 endif()
 
 set(CPACK_PACKAGE_NAME two_largest)
-set(CPACK_PACKAGE_VENDOR "two_largest developers")
-set(CPACK_PACKAGE_CONTACT "two_largest developers <two-largest@example.org>")
+set(CPACK_PACKAGE_VENDOR "the two_largest developers")
+set(CPACK_PACKAGE_CONTACT "Seed fa27ee98 maintainers <maintainers@users.noreply.c-seed-fa27ee98.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "An interactive console program: it asks for the length of an array of
-32-bit integers, reads that many integers from standard input, and reports
-the largest and the second-largest, each with its position counted from 0.
-Bad input gets a clear error and exit status 1, never a made-up answer.")
+# The Debian package's long description, from debian/control.
+file(READ debian/control control)
+string(REGEX MATCH "\nDescription: [^\n]*\n(( [^\n]*\n)*)" description "${control}")
+string(REGEX REPLACE "(^|\n) " "\\1" long_description "${CMAKE_MATCH_1}")
+string(STRIP "${long_description}" long_description)
+set(CPACK_PACKAGE_DESCRIPTION "${long_description}")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(package_generator ZIP)
-  set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
+  # x86_64, or x86 for a 32-bit build, as Windows names them.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+    set(CPACK_SYSTEM_NAME windows-x86)
+  else()
+    set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
+  endif()
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(package_generator DEB)
@@ -62,6 +83,8 @@ if(TWO_LARGEST_TEST_PACKAGE)
   enable_testing()
   add_test(NAME package
            COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-                   -DGENERATOR=${package_generator} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -DGENERATOR=${package_generator} -DVERSION=${PROJECT_VERSION}
+                   "-DDESCRIPTION=${PROJECT_DESCRIPTION}" -DPOINTER_BYTES=${CMAKE_SIZEOF_VOID_P}
+                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/program/package_test.cmake)
 endif()

@@ -1,8 +1,9 @@
 # Makes the package of a build tree with CPack and checks what a user gets:
 # for DEB, complete metadata, lintian's checks where it is installed, and a
 # program that, extracted, runs the example;
-# for ZIP, the program and the README. Run with -DCPACK=... -DBUILD_DIR=...
-# -DGENERATOR=DEB|ZIP [-DEMULATOR=...].
+# for ZIP, the program at the top with its texts, built for the build's CPU
+# and with its version resource. Run with -DCPACK=... -DBUILD_DIR=...
+# -DGENERATOR=DEB|ZIP -DVERSION=... -DPOINTER_BYTES=... [-DEMULATOR=...].
 
 set(work ${BUILD_DIR}/package_test)
 file(REMOVE_RECURSE ${work})
@@ -31,12 +32,15 @@ if(GENERATOR STREQUAL "DEB")
   endforeach()
   execute_process(COMMAND dpkg-deb --field ${package} Package OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE)
   expect(name STREQUAL "two-largest" "package name: ${name}")
+  execute_process(COMMAND dpkg-deb --field ${package} Version OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  expect(version STREQUAL VERSION "the package's version is ${version}, not ${VERSION}")
   execute_process(COMMAND dpkg-deb --field ${package} Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE)
   expect(depends MATCHES "libc6" "the dependencies name no C library: ${depends}")
 
   execute_process(COMMAND dpkg-deb --contents ${package} OUTPUT_VARIABLE contents)
   foreach(path ./usr/bin/two_largest ./usr/share/man/man1/two_largest.1.gz ./usr/share/doc/two-largest/README.md
-               ./usr/share/doc/two-largest/copyright ./usr/share/doc/two-largest/changelog.gz)
+               ./usr/share/doc/two-largest/NEWS.md ./usr/share/doc/two-largest/copyright
+               ./usr/share/doc/two-largest/changelog.gz ./usr/share/lintian/overrides/two-largest)
     string(FIND "${contents}" "${path}" at)
     expect(NOT at EQUAL -1 "the package lacks ${path}:\n${contents}")
   endforeach()
@@ -66,10 +70,32 @@ elseif(GENERATOR STREQUAL "ZIP")
   list(LENGTH package count)
   expect(count EQUAL 1 "expected one .zip in ${work}, found: ${package}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${package} OUTPUT_VARIABLE contents)
-  foreach(name bin/two_largest.exe README.md LICENSE)
-    expect(contents MATCHES "/${name}\n" "the .zip lacks ${name}:\n${contents}")
-  endforeach()
   message(STATUS "contents:\n${contents}")
+  string(REGEX REPLACE "\\.zip$" "" top ${package})
+  get_filename_component(top ${top} NAME)
+  foreach(name two_largest.exe LICENSE.txt README.txt NEWS.txt)
+    expect(contents MATCHES "(^|\n)${top}/${name}\n" "the .zip lacks ${top}/${name}")
+  endforeach()
+
+  file(MAKE_DIRECTORY ${work}/root)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${package} WORKING_DIRECTORY ${work}/root)
+  set(program ${work}/root/${top}/two_largest.exe)
+  # The machine of its PE header, at the offset that 0x3c holds, past "PE\0\0".
+  file(READ ${program} pe_offset OFFSET 60 LIMIT 4 HEX)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "0x\\4\\3\\2\\1" pe_offset ${pe_offset})
+  math(EXPR machine_offset "${pe_offset} + 4")
+  file(READ ${program} machine OFFSET ${machine_offset} LIMIT 2 HEX)
+  set(machine_of_4 4c01)
+  set(machine_of_8 6486)
+  expect(machine STREQUAL machine_of_${POINTER_BYTES} "the program's PE machine is ${machine}")
+  # Its version resource, whose strings are UTF-16.
+  file(READ ${program} image HEX)
+  foreach(text FileVersion ${VERSION} "${DESCRIPTION}")
+    string(HEX "${text}" hex)
+    string(REGEX REPLACE "(..)" "\\100" utf16 ${hex})
+    string(FIND ${image} ${utf16} at)
+    expect(NOT at EQUAL -1 "the program's version resource lacks \"${text}\"")
+  endforeach()
 else()
   message(FATAL_ERROR "no check for the generator ${GENERATOR}")
 endif()
