@@ -19,7 +19,8 @@ of each program on each shape. The shapes:
            `cat f | cat >/dev/null`
 
 and, with --more-shapes, 10^7 values each of bench/make_input's other
-shapes: signs, crlf, blanks, negative, digit, maximum, rows, wide.
+shapes: signs, crlf, blanks, negative, digit, maximum, rows, wide, glued,
+apart (glued's values with a blank before each glued sign).
 
 The programs: two_largest, which takes the best kernel this CPU runs; the
 same build with each other kernel this CPU runs (two_largest_with_kernel);
@@ -66,7 +67,7 @@ BUILD = ROOT / "build-bench"
 TOOLS = BUILD / "bench"
 
 SHAPES = {"random": 10_000_000, "padded": 10_000_000, "short": 20_000_000}
-MORE_SHAPES = ("signs", "crlf", "blanks", "negative", "digit", "maximum", "rows", "wide")
+MORE_SHAPES = ("signs", "crlf", "blanks", "negative", "digit", "maximum", "rows", "wide", "glued", "apart")
 DOCUMENT_BEGIN = "<!-- measured by bench/compare.py: begin -->"
 DOCUMENT_END = "<!-- measured by bench/compare.py: end -->"
 

@@ -14,6 +14,10 @@
 //   rows      random 32-bit values, ten a line, one blank apart
 //   wide      values from -999 to 999, one a line, every second one
 //             zero-padded to 40 digits after its sign (wide columns)
+//   glued     values from -999999 to 999999, every second one glued by
+//             its sign to the one before ("12-34 5+6"), one blank apart
+//   apart     the same values, with a blank before every sign that glued
+//             does not have
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +64,14 @@ const shape shapes[] = {
      [](long long i, long long, std::mt19937_64& random) {
        const int value = std::uniform_int_distribution<int>(-999, 999)(random);
        std::printf(i % 2 == 0 ? "%s%040d\n" : "%s%d\n", value < 0 ? "-" : "", value < 0 ? -value : value);
+     }},
+    {"glued",
+     [](long long i, long long, std::mt19937_64& random) {
+       std::printf(i % 2 == 0 ? "%d" : "%+d ", std::uniform_int_distribution<int>(-999999, 999999)(random));
+     }},
+    {"apart",
+     [](long long i, long long, std::mt19937_64& random) {
+       std::printf(i % 2 == 0 ? "%d " : "%+d ", std::uniform_int_distribution<int>(-999999, 999999)(random));
      }},
 };
 
