@@ -1,13 +1,14 @@
-// exhaustive_test [--slice]: reads every 32-bit value, in three spellings,
+// exhaustive_test [--slice]: reads every 32-bit value, in four spellings,
 // through the reader's public API with each kernel this CPU runs, at two
 // buffer alignments, and the values just out of range at both ends and far
-// beyond, each of which must fail as out of range with its text quoted. It
-// checks each value against its counter, on every core; prints, per kernel
-// and spelling, the values checked and the time; names the kernels it
-// skips; and stops at the first wrong value with its text, the kernel and
-// what was expected. As it goes, it prints what is done and what is left,
-// every 10 seconds. With --slice, only the values around every power of ten
-// and both ends of the range, for CI.
+// beyond, apart and glued to the value before, each of which must fail as
+// out of range with its text quoted. It checks each value against its
+// counter, on every core; prints, per kernel and spelling, the values
+// checked and the time; names the kernels it skips; and stops at the first
+// wrong value with its text, the kernel and what was expected. As it goes,
+// it prints what is done and what is left, every 10 seconds. With --slice,
+// only the values around every power of ten and both ends of the range, for
+// CI.
 
 #include <algorithm>
 #include <atomic>
@@ -38,18 +39,23 @@ namespace {
 constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
 
-// How a value is written, and the white space after it.
+// How a value is written, and what comes after it.
+enum class after_value : std::uint8_t { line_end, mixed_space, a_blank_every_eighth };
 struct spelling {
   const char* name;
   bool plus;         // '+' before values of 0 and up
   int zero_padding;  // at least this many digits, the sign before them
-  bool mixed_space;  // white space of every kind after values, else '\n'
+  after_value after;
 };
 
 constexpr spelling spellings[] = {
-    {"plain", false, 0, false},
-    {"plus, mixed white space", true, 0, true},
-    {"zero-padded to 12 digits", false, 12, false},
+    {"plain", false, 0, after_value::line_end},
+    {"plus, mixed white space", true, 0, after_value::mixed_space},
+    {"zero-padded to 12 digits", false, 12, after_value::line_end},
+    // Seven values of eight glued by their sign to the one before, "+7+8-9",
+    // and a blank after the eighth, so that a loop that read a run of them
+    // as one token would read a wrong value.
+    {"glued by their signs", true, 0, after_value::a_blank_every_eighth},
 };
 
 // Appends `value` as `how` writes it.
@@ -69,10 +75,22 @@ void append_token(std::string& text, std::int64_t value, const spelling& how) {
   text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-// Appends the white space that `how` writes after its `index`-th value.
+// Appends what `how` writes after its `index`-th value.
 void append_space(std::string& text, const spelling& how, std::int64_t index) {
   static constexpr std::string_view spaces[] = {" ", "\t", "\n", "\r\n", "  ", "\v", "\f", " \t "};
-  text += how.mixed_space ? spaces[static_cast<std::size_t>(index) % std::size(spaces)] : "\n";
+  switch (how.after) {
+    case after_value::line_end:
+      text += '\n';
+      break;
+    case after_value::mixed_space:
+      text += spaces[static_cast<std::size_t>(index) % std::size(spaces)];
+      break;
+    case after_value::a_blank_every_eighth:
+      if (index % 8 == 7) {
+        text += ' ';
+      }
+      break;
+  }
 }
 
 std::string token_of(std::int64_t value, const spelling& how) {
@@ -200,11 +218,11 @@ void check_range(worker& w, std::span<const reader_kernel* const> kernels, std::
 // The texts of values out of range: just past both ends, in several
 // spellings, and far beyond, of up to twenty digits.
 std::vector<std::string> out_of_range_tokens(std::int64_t per_end) {
-  static constexpr spelling more[] = {{"plain", false, 0, false},
-                                      {"plus", true, 0, false},
-                                      {"zero-padded to 12", false, 12, false},
-                                      {"zero-padded to 30", false, 30, false},
-                                      {"plus, zero-padded to 40", true, 40, false}};
+  static constexpr spelling more[] = {{"plain", false, 0, after_value::line_end},
+                                      {"plus", true, 0, after_value::line_end},
+                                      {"zero-padded to 12", false, 12, after_value::line_end},
+                                      {"zero-padded to 30", false, 30, after_value::line_end},
+                                      {"plus, zero-padded to 40", true, 40, after_value::line_end}};
   std::vector<std::string> tokens;
   for (std::int64_t past = 1; past <= per_end; ++past) {
     for (const spelling& how : more) {
@@ -226,25 +244,32 @@ std::vector<std::string> out_of_range_tokens(std::int64_t per_end) {
 }
 
 // Each token, after values that the kernel takes and among blanks enough
-// for the block loop to run, must fail as out of range, quoted.
+// for the block loop to run, must fail as out of range, quoted; one with a
+// sign, glued to the value before it as well.
 void check_out_of_range(worker& w, const reader_kernel& kernel, const std::vector<std::string>& tokens,
                         std::size_t first, std::size_t step, tally& tally_of) {
-  static const std::string before = std::string(40, ' ') + "0 1 -2 +3 ";
+  static const std::string before = std::string(40, ' ') + "0 1 -2 +3";
   static const std::string after = std::string(80, ' ');
   w.values.resize(8);
-  for (std::size_t i = first; i < tokens.size() && !failed; i += step) {
+  for (std::size_t i = first; i < tokens.size() * 2 && !failed; i += step) {
+    const std::string& token = tokens[i / 2];
+    const bool glued = i % 2 == 1;
+    if (glued && token[0] != '-' && token[0] != '+') {
+      continue;
+    }
     w.text.assign(before);
-    w.text += tokens[i];
+    w.text += glued ? "" : " ";
+    w.text += token;
     w.text += after;
     w.file.hold(w.text);
     int_reader reader = make_int_reader(w.file.from(0), w.aligned_buffer(), buffer_bytes, kernel);
     const read_many_result read = read_int32s(reader, w.values.data(), w.values.size());
     ++tally_of.values;
     // A failure quotes a few dozen bytes of the token at most.
-    const std::string quoted = tokens[i].substr(0, int_scan::text_capacity);
+    const std::string quoted = token.substr(0, int_scan::text_capacity);
     if (read.count != 4 || read.failure.status != read_status::out_of_range || read.failure.found() != quoted ||
-        read.failure.found_cut != (quoted.size() < tokens[i].size())) {
-      fail("the " + std::string(kernel.name) + " kernel: read \"" + tokens[i] + "\" as " +
+        read.failure.found_cut != (quoted.size() < token.size())) {
+      fail("the " + std::string(kernel.name) + " kernel: read \"" + token + (glued ? "\", glued," : "\"") + " as " +
            (read.count > 4 ? "the value " + std::to_string(w.values[4])
                            : "status " + std::to_string(static_cast<int>(read.failure.status)) + ", quoting \"" +
                                  std::string(read.failure.found()) + "\"") +

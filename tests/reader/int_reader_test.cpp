@@ -80,6 +80,11 @@ const reader_case reader_cases[] = {
     {"sign_before_a_blank", "- 5", {}, read_status::not_a_number, "-"},
     {"sign_alone_last", "3 +", {3}, read_status::not_a_number, "+"},
     {"decimal_point", "1.5", {1}, read_status::not_a_number, ".5"},
+    // A sign glued to the digits before it ends their token and starts its own.
+    {"glued_signs", "12-34 5+6 -7-8+09", {12, -34, 5, 6, -7, -8, 9}, read_status::end_of_input},
+    {"glued_sign_before_a_blank", "12- 5", {12}, read_status::not_a_number, "-"},
+    {"glued_two_signs", "12+-5", {12}, read_status::not_a_number, "+-5"},
+    {"glued_out_of_range", "1-2147483649 2", {1}, read_status::out_of_range, "-2147483649"},
     {"control_and_high_bytes", "\x01\x7f\xff", {}, read_status::not_a_number, "\x01\x7f\xff"},
     {"forty_letters", std::string(40, 'z'), {}, read_status::not_a_number, std::string(32, 'z'), true},
 };

@@ -357,23 +357,16 @@ template <bool trimmed>
 TWO_LARGEST_ALWAYS_INLINE bool find_block_ends(pass_state& state, std::size_t still_wanted, std::uint64_t& ends,
                                                std::size_t& count) {
   state.bytes.block = _mm512_loadu_si512(state.block);
-  std::uint64_t spaces = found_in(lookup_of(blank_of_nibble), state.bytes.block);
-  std::uint64_t signs = found_in(lookup_of(sign_of_nibble), state.bytes.block);
+  const std::uint64_t spaces = found_in(lookup_of(blank_of_nibble), state.bytes.block);
+  const std::uint64_t signs = found_in(lookup_of(sign_of_nibble), state.bytes.block);
   // Every byte a token or white space may hold, in one lookup.
-  std::uint64_t known = _mm512_cmpeq_epi8_mask(
+  const std::uint64_t known = _mm512_cmpeq_epi8_mask(
       _mm512_permutexvar_epi8(state.bytes.block, _mm512_load_si512(pass_tables.known_bytes.data())), state.bytes.block);
-  // The masks in general registers as they are: GCC would take the sign
-  // check into a compare masked by a mask register moved back from them,
-  // a chain of moves that cost each block a few cycles.
-  TWO_LARGEST_OPAQUE(spaces);
-  TWO_LARGEST_OPAQUE(signs);
-  TWO_LARGEST_OPAQUE(known);
-  const std::uint64_t after_blank = (spaces << 1) | state.blank_before;
-  if ((~known | (signs & ~after_blank)) != 0) {
+  if (known != ~std::uint64_t{0}) {
     state.block_for_the_scan = true;
     return false;
   }
-  ends = spaces & ~after_blank;
+  ends = token_ends_in(spaces, signs, state.blank_before);
   count = static_cast<std::size_t>(std::popcount(ends));
   if constexpr (trimmed) {
     if (count > still_wanted) {
@@ -528,10 +521,12 @@ const char* last_end(const loop_position& at, const char* blocks_end) {
   std::uint64_t ends = 0;
   while (ends == 0) {
     block -= block_bytes;
-    const std::uint64_t spaces = found_in(lookup_of(blank_of_nibble), _mm512_loadu_si512(block));
+    const __m512i bytes = _mm512_loadu_si512(block);
+    const std::uint64_t spaces = found_in(lookup_of(blank_of_nibble), bytes);
+    const std::uint64_t signs = found_in(lookup_of(sign_of_nibble), bytes);
     const std::uint64_t blank_before =
         block == at.block ? at.blank_before : static_cast<std::uint64_t>(is_space(block[-1]));
-    ends = spaces & ~((spaces << 1) | blank_before);
+    ends = token_ends_in(spaces, signs, blank_before);
   }
   return block + (block_bytes - 1 - std::countl_zero(ends));
 }

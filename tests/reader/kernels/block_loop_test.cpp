@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,55 @@ TEST_P(block_loop, takes_zero_padded_tokens_of_any_width) {
       ASSERT_EQ(read_kernel_buffer(kernel(), buffer, values).values_read, expected.size())
           << "every " << p.every << " padded to " << p.width << ", shift " << shift;
       ASSERT_EQ(values, expected) << "every " << p.every << " padded to " << p.width << ", shift " << shift;
+    }
+  }
+}
+
+// A sign glued to the digits before it ends their token and starts its own
+// ("12-34" is 12 and -34), on the fast path: tokens of one to ten digits,
+// some zero-padded, every k-th glued by its sign to the one before, read in
+// one call at every place in a block, and read up to counts that end just
+// before a glued sign, where the call must stop, at the sign.
+TEST_P(block_loop, takes_signs_glued_to_the_value_before) {
+  std::mt19937 random(35);
+  std::uniform_int_distribution<std::int32_t> any_value(min32, max32);
+  for (const int every : {1, 2, 5}) {
+    std::string tokens;
+    std::vector<std::int32_t> expected;
+    // The counts whose last token is followed by a glued sign, and where
+    // that sign is in `tokens`.
+    std::vector<std::pair<std::size_t, std::size_t>> stops_before_signs;
+    for (int i = 0; i < 3000; ++i) {
+      const std::int32_t value = i % 3 == 0 ? i % 1999 - 999 : any_value(random);
+      const bool glued = i % every == 0 && !tokens.empty() && tokens.back() != ' ';
+      if (!glued && !tokens.empty()) {
+        tokens += i % 4 == 0 ? "\n" : " ";
+      }
+      if (glued) {
+        stops_before_signs.emplace_back(expected.size(), tokens.size());
+      }
+      tokens += value < 0 ? "-" : glued || i % 7 == 0 ? "+" : "";
+      std::string digits = std::to_string(value < 0 ? -static_cast<std::int64_t>(value) : value);
+      if (i % 11 == 0) {
+        digits.insert(0, static_cast<std::size_t>(i % 23), '0');
+      }
+      tokens += digits;
+      expected.push_back(value);
+    }
+    tokens += '\n';
+    for (int shift = 0; shift < block_shifts; ++shift) {
+      SCOPED_TRACE(testing::Message() << "every " << every << ", shift " << shift);
+      const std::string lead(static_cast<std::size_t>(shift), ' ');
+      const kernel_buffer buffer = kernel_buffer_of(lead + tokens);
+      std::vector<std::int32_t> values(expected.size());
+      ASSERT_EQ(read_kernel_buffer(kernel(), buffer, values).values_read, expected.size());
+      ASSERT_EQ(values, expected);
+      for (std::size_t stop = 0; stop < stops_before_signs.size(); stop += 97) {
+        const auto [count, sign] = stops_before_signs[stop];
+        const read_progress read = read_kernel_buffer(kernel(), buffer, {values.data(), count});
+        ASSERT_EQ(read.values_read, count);
+        EXPECT_EQ(read.next_byte, buffer.tokens_offset + lead.size() + sign) << "count " << count;
+      }
     }
   }
 }

@@ -10,15 +10,16 @@
 //    one bit a byte: white space, signs, and whether any byte is anything
 //    else (simdjson's first stage does the same for JSON: Langdale and
 //    Lemire, "Parsing Gigabytes of JSON per Second", 2019).
-// 2. Find. A token starts at a non-blank after a blank and ends at the next
-//    blank, so its end is a blank after a non-blank: one shift and two
-//    masks. The ends are written out as pointers ends_a_write at a time,
-//    branching on their count once every ends_a_write (simdjson's
-//    flattening of bits), by lowest-set-bit and clear-lowest-bit or by the
-//    kernel's own writer. A block with any other byte, or a sign that does
-//    not start a token, ends the pass before it: such a token ("12abc",
-//    "+-5", "3-4") is the byte-at-a-time scan's, which splits it as
-//    extraction does.
+// 2. Find. A token ends at a blank or a sign after a byte of a token: one
+//    shift and two masks (token_ends_in). A sign glued to the digits before
+//    it ends their token and starts its own, as extraction reads "12-34"
+//    (12, then -34); a sign after a sign ends a token without digits, which
+//    conversion leaves to the byte-at-a-time scan ("+-5"). The ends are
+//    written out as pointers ends_a_write at a time, branching on their
+//    count once every ends_a_write (simdjson's flattening of bits), by
+//    lowest-set-bit and clear-lowest-bit or by the kernel's own writer. A
+//    block with any other byte ends the pass before it: its token ("12abc")
+//    is the scan's, which splits it as extraction does.
 // 3. Convert (convert.inl). A pass finds the ends of up to blocks_a_pass
 //    blocks, then converts them all, so that the kernel's batches run on
 //    across blocks. A token is converted from its end alone: its digits are
@@ -93,6 +94,13 @@ TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t bits, std::size_t 
   }
 }
 
+// The ends of the tokens of a block of white space, signs and digits, bit i
+// for byte i: each blank or sign after a sign or a digit, `blank_before`
+// being 1 where the byte before the block counts as white space.
+inline std::uint64_t token_ends_in(std::uint64_t spaces, std::uint64_t signs, std::uint64_t blank_before) {
+  return (spaces | signs) & ~((spaces << 1) | blank_before);
+}
+
 // The ends of a pass's tokens, found block by block, and what carries from
 // one block to the next. The ends go to an array of their own: were it a
 // member, the compiler would have to take each vector store of ends as a
@@ -110,12 +118,10 @@ struct token_finder {
 template <block_loop_kernel kernel, bool near_count>
 TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const char* block, std::size_t still_wanted) {
   const block_classes classes = kernel::blocks::classify_block(block);
-  const std::uint64_t after_blank = (classes.spaces << 1) | finder.blank_before;
-  const std::uint64_t starts = ~classes.spaces & after_blank;
-  if ((classes.others | (classes.signs & ~starts)) != 0) {
+  if (classes.others != 0) {
     return false;
   }
-  std::uint64_t ends = classes.spaces & ~after_blank;
+  std::uint64_t ends = token_ends_in(classes.spaces, classes.signs, finder.blank_before);
   auto ends_count = static_cast<std::size_t>(std::popcount(ends));
   if constexpr (near_count) {
     if (still_wanted < ends_count) {
