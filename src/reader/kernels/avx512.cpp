@@ -607,9 +607,10 @@ read_progress read_in_registers(std::span<const char> buffered, std::span<std::i
   // probably are (at first, the first block's); and how many passes go to
   // the careful pass at once after one whose checks failed, as the next
   // few's probably would (columns of tokens that it alone takes).
-  const std::uint64_t first_spaces = found_in(lookup_of(blank_of_nibble), _mm512_loadu_si512(at.block));
-  bool tiny_tokens =
-      look_tiny(static_cast<std::size_t>(std::popcount(first_spaces & ~((first_spaces << 1) | 1))), block_bytes);
+  const __m512i first_block = _mm512_loadu_si512(at.block);
+  const std::uint64_t first_ends = token_ends_in(found_in(lookup_of(blank_of_nibble), first_block),
+                                                 found_in(lookup_of(sign_of_nibble), first_block), at.blank_before);
+  bool tiny_tokens = look_tiny(static_cast<std::size_t>(std::popcount(first_ends)), block_bytes);
   constexpr int careful_after_failure = 7;
   int careful_passes = 0;
   bool more_blocks = true;
