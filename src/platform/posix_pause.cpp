@@ -229,12 +229,14 @@ void console_pause() {
   if (tcsetattr(standard_input, TCSAFLUSH, &key_modes) == 0) {
     key_modes_applied = 1;
     waiting_for_key = 1;
+    // Written with the signals still blocked: a stop sent the moment the
+    // prompt appears must find it shown, to show it again after the stop.
+    prompt_shown = write_output(standard_output, prompt) ? 1 : 0;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
 
   if (waiting_for_key != 0) {
-    if (write_output(standard_output, prompt)) {
-      prompt_shown = 1;
+    if (prompt_shown != 0) {
       // One byte; end of input or an error ends the wait as well.
       char key = 0;
       static_cast<void>(read_input(standard_input, &key, 1));
