@@ -23,13 +23,18 @@ struct dialogue {
 
 // A line of text built in place, with no allocation: every line the
 // dialogue writes is far shorter than its room, and what would pass the
-// room is cut.
+// room is cut (operator<<).
 struct line {
   char bytes[512];
   std::size_t size;
 
   std::string_view text() const { return {bytes, size}; }
 };
+
+// A quoted token, every byte escaped (\xNN), its quotes and its cut
+// ("..."), takes under half a line, which leaves the rest of a message
+// room; and a write past the room is cut, never made.
+static_assert(4 * quoted_token_bytes + 5 < sizeof line{}.bytes / 2);
 
 line& operator<<(line& to, std::string_view text) {
   const std::size_t taken = std::min(text.size(), sizeof to.bytes - to.size);

@@ -77,6 +77,37 @@ TEST_P(program_with_kernel, gives_the_report_on_input_of_every_kind) {
   EXPECT_EQ(run.exit_status, 0);
 }
 
+// Hostile input through the whole program, from a pipe and from a file: a
+// valid item, then a run of signs longer than a pass, glued to it or apart,
+// where every byte ends a token. The run ends by itself, as extraction
+// does, at the item after the valid one.
+TEST_P(program_with_kernel, refuses_a_run_of_signs_from_a_pipe_and_a_file) {
+  constexpr std::size_t run_length = 20000;
+  for (const std::string sign : {"+", "-", "+-"}) {
+    std::string run;
+    while (run.size() < run_length) {
+      run += sign;
+    }
+    const std::string expected_err =
+        "two_largest: item 1: expected a decimal integer, found \"" + run.substr(0, 32) + "...\"\n";
+    for (const std::string after_item : {"", " "}) {
+      std::string input = std::to_string(run_length) + "\n" + std::string(100, ' ') + "5";
+      input += after_item;
+      input += run;
+      input += '\n';
+      for (const bool from_file : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "a run of \"" << sign << "\" after \"5" << after_item << "\" from a "
+                                        << (from_file ? "file" : "pipe"));
+        const child_result result = run_two_largest(
+            input, {.program = program_with_kernel_command(kernel().name), .input_from_file = from_file});
+        EXPECT_EQ(result.out, prompts);
+        EXPECT_EQ(result.err, expected_err);
+        EXPECT_EQ(result.exit_status, 1);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(kernels, program_with_kernel, testing::Combine(every_compiled_kernel()), kernel_test_name());
 
 // The kernel that the program takes, as the runner tells it when it is

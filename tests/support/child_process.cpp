@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "program_under_test.hpp"
+#include "temporary_file.hpp"
 
 void exec_command(const std::vector<std::string>& command) {
   std::vector<char*> argv;
@@ -112,9 +113,10 @@ child_result run_two_largest(const std::string& input, const child_options& opti
     fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
     filler = fill_to_the_brim(out[1]);
   }
+  const temporary_file input_file(options.input_from_file ? input : std::string());
   const pid_t pid = fork();
   if (pid == 0) {
-    exec_child(in[0], out[1], err[1], options);
+    exec_child(options.input_from_file ? input_file.fd() : in[0], out[1], err[1], options);
   }
   close(in[0]);
   close(out[1]);
@@ -127,7 +129,7 @@ child_result run_two_largest(const std::string& input, const child_options& opti
   child_result result{};
   std::size_t written = 0;
   pollfd fds[3] = {{options.stdout_reader_gone ? -1 : out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-  if (input.empty()) {
+  if (input.empty() || options.input_from_file) {
     close(in[1]);
     fds[2].fd = -1;
   }

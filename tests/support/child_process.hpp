@@ -18,6 +18,7 @@ struct child_options {
   std::vector<std::string> emulator = {};  // the words that run the program, as {"qemu-x86_64", "-cpu", "Nehalem"}
   std::vector<std::string> arguments = {};
   std::vector<std::string> environment = {};  // NAME=value, added to this process's
+  bool input_from_file = false;               // standard input a file that holds `input`, not a pipe
   const char* stdout_path = nullptr;          // a file to open instead of a pipe
   bool stdout_closed = false;                 // no standard output at all
   bool stdout_reader_gone = false;            // a pipe whose reader has closed it

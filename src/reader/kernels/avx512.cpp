@@ -367,6 +367,10 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_ends(pass_state& state, std::size_t st
     return false;
   }
   ends = token_ends_in(spaces, signs, state.blank_before);
+  if (!ends_apart(ends)) {
+    state.block_for_the_scan = true;
+    return false;
+  }
   count = static_cast<std::size_t>(std::popcount(ends));
   if constexpr (trimmed) {
     if (count > still_wanted) {
@@ -388,10 +392,17 @@ TWO_LARGEST_ALWAYS_INLINE void pass_block(pass_state& state, std::size_t count) 
 
 // The tokens of a pass, each the hook_reach bytes before its end in a
 // 16-byte lane, in order; room past the last for the lanes that a block's
-// gathers write beyond its tokens.
+// gathers write beyond its tokens. Cannot overflow: a pass's blocks end
+// most_tokens_a_pass tokens at most (token_ends.hpp); a block's wide gathers
+// write its count of lanes rounded up to wide_batch, and its tiny ones two
+// vectors of tiny lanes, room for the most a block ends.
 struct token_lanes {
   alignas(64) std::uint8_t bytes[(most_tokens_a_pass + wide_batch) * hook_reach];
 };
+constexpr std::size_t tiny_lanes_a_block = std::size_t{2} * tiny_lanes;
+static_assert(tiny_lanes_a_block >= most_tokens_a_block);
+static_assert(sizeof(token_lanes::bytes) >= (most_tokens_a_pass + wide_batch - 1) * hook_reach);
+static_assert(sizeof(token_lanes::bytes) >= (most_tokens_a_pass + tiny_lanes_a_block) * tiny_reach);
 
 // Classifies the blocks from state.block up to `last_block`, while fewer
 // than `wanted` tokens are found, and gathers their tokens' wide lanes into
@@ -602,7 +613,7 @@ read_progress read_in_registers(std::span<const char> buffered, std::span<std::i
   const char* const buffer_end = buffered.data() + buffered.size();
   loop_position at = first_position(buffered, from);
   token_lanes lanes;
-  const char* token_ends[most_tokens_a_pass + ends_a_write];
+  const char* token_ends[token_ends_room];
   // Whether the last pass's tokens were tiny, mostly, as the next pass's
   // probably are (at first, the first block's); and how many passes go to
   // the careful pass at once after one whose checks failed, as the next

@@ -243,6 +243,48 @@ TEST_P(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
   }
 }
 
+// The densest blocks, as hostile input makes them: runs of signs, where
+// every byte ends a token, glued to the value before or apart, and tokens
+// of one digit, where every other byte does; two passes of each, at every
+// place in a block and at every block of a pass, read up to counts far
+// above, at and just below the ends that a pass finds. The reader gives
+// what extraction gives, and writes no value past the count.
+TEST_P(block_loop, reads_the_densest_blocks_as_extraction_does) {
+  static constexpr const char* runs[] = {"+", "-", "+-", "1+", "1-", "1 ", "+1", "1+ ", "-\n"};
+  static constexpr std::size_t counts[] = {10 * most_tokens_a_pass, most_tokens_a_pass, most_tokens_a_pass - 1, 40};
+  for (const std::string_view run : runs) {
+    std::string body;
+    while (body.size() < 2 * pass_bytes) {
+      body += run;
+    }
+    for (const std::string before : {"7", "7 "}) {
+      for (std::size_t shift = 0; shift < pass_bytes; shift += shift < block_bytes ? 1 : block_bytes) {
+        std::string input(kernel_lead_in + shift, ' ');
+        input += before;
+        input += body;
+        input += '\n';
+        SCOPED_TRACE(testing::Message() << '"' << run << "\" after \"" << before << "\", shift " << shift);
+        const read_outcome expected = extract_with_istream(input);
+        const temporary_file file(input);
+        for (const std::size_t count : counts) {
+          file.rewind();
+          ASSERT_EQ(read_in_calls(file.fd(), 4 * pass_bytes, kernel(), {count}), expected) << "count " << count;
+        }
+        // The kernel alone, with room for one value past the count.
+        for (const std::size_t count : counts) {
+          std::vector<std::int32_t> values(count + 1, -1);
+          const read_progress read = kernel().read_whole_tokens(input, {values.data(), count}, {kernel_lead_in, 0});
+          ASSERT_LE(read.values_read, expected.values.size()) << "count " << count;
+          ASSERT_TRUE(std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(read.values_read),
+                                 expected.values.begin()))
+              << "count " << count;
+          ASSERT_EQ(values[count], -1) << "written past the count " << count;
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(kernels, block_loop, testing::Combine(every_compiled_kernel()), kernel_test_name());
 
 }  // namespace

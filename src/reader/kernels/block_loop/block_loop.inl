@@ -11,15 +11,17 @@
 //    else (simdjson's first stage does the same for JSON: Langdale and
 //    Lemire, "Parsing Gigabytes of JSON per Second", 2019).
 // 2. Find. A token ends at a blank or a sign after a byte of a token: one
-//    shift and two masks (token_ends_in). A sign glued to the digits before
-//    it ends their token and starts its own, as extraction reads "12-34"
-//    (12, then -34); a sign after a sign ends a token without digits, which
-//    conversion leaves to the byte-at-a-time scan ("+-5"). The ends are
-//    written out as pointers ends_a_write at a time, branching on their
-//    count once every ends_a_write (simdjson's flattening of bits), by
-//    lowest-set-bit and clear-lowest-bit or by the kernel's own writer. A
-//    block with any other byte ends the pass before it: its token ("12abc")
-//    is the scan's, which splits it as extraction does.
+//    shift and two masks (token_ends.hpp). A sign glued to the digits
+//    before it ends their token and starts its own, as extraction reads
+//    "12-34" (12, then -34). The ends are written out as pointers
+//    ends_a_write at a time, branching on their count once every
+//    ends_a_write (simdjson's flattening of bits), by lowest-set-bit and
+//    clear-lowest-bit or by the kernel's own writer. A block with any other
+//    byte ends the pass before it: its token ("12abc") is the scan's, which
+//    splits it as extraction does. So does a block with two ends side by
+//    side, a sign alone ("++5"), which bounds a block's ends to every other
+//    byte whatever the input. A sign alone at a block's start, or before a
+//    blank ("+ 5"), is left to conversion, which gives it to the scan.
 // 3. Convert (convert.inl). A pass finds the ends of up to blocks_a_pass
 //    blocks, then converts them all, so that the kernel's batches run on
 //    across blocks. A token is converted from its end alone: its digits are
@@ -32,9 +34,9 @@
 //    is skipped once, and the next call or the byte-at-a-time scan starts on
 //    exactly the first byte not taken.
 //
-// A pass of 64 blocks holds up to 2048 ends (16 KiB of pointers beside its
-// 4 KiB of text), few enough to stay in the first-level cache, and enough
-// that the count is checked once a block only near it.
+// A pass of 64 blocks holds up to 2048 ends, most_tokens_a_pass (16 KiB of
+// pointers beside its 4 KiB of text), few enough to stay in the first-level
+// cache, and enough that the count is checked once a block only near it.
 //
 // THE NAMES. A buffer offset is a std::size_t (`next_byte`); in the loop the
 // bytes are reached by pointers: `block` (the first of 64), `buffer_end`,
@@ -94,13 +96,6 @@ TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t bits, std::size_t 
   }
 }
 
-// The ends of the tokens of a block of white space, signs and digits, bit i
-// for byte i: each blank or sign after a sign or a digit, `blank_before`
-// being 1 where the byte before the block counts as white space.
-inline std::uint64_t token_ends_in(std::uint64_t spaces, std::uint64_t signs, std::uint64_t blank_before) {
-  return (spaces | signs) & ~((spaces << 1) | blank_before);
-}
-
 // The ends of a pass's tokens, found block by block, and what carries from
 // one block to the next. The ends go to an array of their own: were it a
 // member, the compiler would have to take each vector store of ends as a
@@ -113,15 +108,16 @@ struct token_finder {
 };
 
 // Records the ends of the tokens that end in the block at `block`, at most
-// `still_wanted` of them when `near_count`; false, with nothing recorded, if
-// the block holds a token for the byte-at-a-time scan.
+// `still_wanted` of them when `near_count`, and most_tokens_a_block at most
+// in any case; false, with nothing recorded, if the block holds a token for
+// the byte-at-a-time scan.
 template <block_loop_kernel kernel, bool near_count>
 TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const char* block, std::size_t still_wanted) {
   const block_classes classes = kernel::blocks::classify_block(block);
-  if (classes.others != 0) {
+  std::uint64_t ends = token_ends_in(classes.spaces, classes.signs, finder.blank_before);
+  if (classes.others != 0 || !ends_apart(ends)) {
     return false;
   }
-  std::uint64_t ends = token_ends_in(classes.spaces, classes.signs, finder.blank_before);
   auto ends_count = static_cast<std::size_t>(std::popcount(ends));
   if constexpr (near_count) {
     if (still_wanted < ends_count) {
@@ -175,9 +171,13 @@ inline read_progress progress_at(std::span<const char> buffered, const loop_posi
   return {static_cast<std::size_t>(at.taken - buffered.data()), at.values_read};
 }
 
+// Room for the ends of a pass: most_tokens_a_pass, and the ends_a_write that
+// the write of a block's ends may pass its count by.
+inline constexpr std::size_t token_ends_room = most_tokens_a_pass + ends_a_write;
+
 // One pass of the block loop from `at`, which it moves on: finds the ends of
-// up to blocks_a_pass blocks into `token_ends` (room for a pass's ends and
-// ends_a_write more), then converts them. Whether the loop goes on with
+// up to blocks_a_pass blocks into `token_ends` (token_ends_room of them),
+// then converts them. Whether the loop goes on with
 // another: not after a block for the byte-at-a-time scan or a token the fast
 // path does not take, once the values are all read, or at the buffer's last
 // whole block.
@@ -236,7 +236,11 @@ read_progress read_tokens_in_blocks(std::span<const char> buffered, std::span<st
   }
   const char* const buffer_end = buffered.data() + buffered.size();
   loop_position at = first_position(buffered, from);
-  const char* token_ends[most_tokens_a_pass + ends_a_write];
+  // Cannot overflow: a pass's blocks end most_tokens_a_pass tokens at most
+  // (token_ends.hpp), and a write passes its block's count by fewer than
+  // ends_a_write.
+  const char* token_ends[token_ends_room];
+  static_assert(sizeof token_ends / sizeof *token_ends >= most_tokens_a_pass + ends_a_write);
   while (next_pass<kernel>(at, buffer_end, values, token_ends)) {
   }
   return progress_at(buffered, at);
