@@ -26,7 +26,9 @@ struct read_progress {
 // takes (a sign and the digits of a 32-bit value, any number of leading
 // zeros, white space around), and returns where it stopped: at white space,
 // at a token for the byte-at-a-time scan, or once `values` is full. Loads
-// no byte outside `buffered`, and takes nothing before reach_before_block.
+// no byte outside `buffered`. Takes nothing before reach_before_block, nor
+// from a `from` that does not follow what a reader has taken: white space,
+// or a token's last digit with no digit after it.
 using read_whole_tokens_function = read_progress(std::span<const char> buffered, std::span<std::int32_t> values,
                                                  read_progress from);
 

@@ -209,14 +209,21 @@ TEST_P(block_loop, takes_signs_glued_to_the_value_before) {
   }
 }
 
-// Started inside a token's digits, a kernel takes nothing, and reads no
-// zero of the token back past the buffer's start.
+// Started inside a token, a kernel takes nothing: it reads no zero of the
+// token back past the buffer's start, and no byte before the digits ("."
+// of "1.5") as their sign.
 TEST_P(block_loop, leaves_a_token_it_starts_inside_to_the_scan) {
-  const std::string bytes = std::string(100, '0') + "5" + std::string(200, ' ');
-  std::vector<std::int32_t> values(1);
-  for (const std::size_t next_byte : {40U, 99U, 100U}) {
+  struct start {
+    std::string bytes;
+    std::size_t next_byte;
+  };
+  const std::string zeros = std::string(100, '0') + "5" + std::string(200, ' ');
+  const std::string after = std::string(100, ' ') + "1.5 2" + std::string(200, ' ');
+  for (const auto& [bytes, next_byte] :
+       {start{zeros, 40}, start{zeros, 99}, start{zeros, 100}, start{after, 102}, start{after, 101}}) {
+    std::vector<std::int32_t> values(1);
     const read_progress read = kernel().read_whole_tokens(bytes, values, {next_byte, 0});
-    EXPECT_EQ(read.values_read, 0U) << "from byte " << next_byte;
+    EXPECT_EQ(read.values_read, 0U) << bytes.substr(next_byte - 3, 6) << " from byte " << next_byte;
     EXPECT_EQ(read.next_byte, next_byte);
   }
 }

@@ -135,13 +135,18 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
 }
 
 // Whether a loop may start at `next_byte`: a whole block there, the reach
-// before it in the buffer, and not inside a token's digits. The byte before
-// the first block counts as white space: no token's digits may run on from
-// before it, or a long token's zeros would be read back past it.
+// before it in the buffer, and just after what a reader has taken, white
+// space or a token's last digit, but not inside a token's digits. The byte
+// before the first block counts as white space: no token's digits may run
+// on from before it, or a long token's zeros would be read back past it;
+// and a token's sign is read from the byte before its digits, which must
+// not be another byte (the "." of "1.5").
 inline bool loop_may_start(std::span<const char> buffered, std::size_t next_byte) {
+  if (buffered.size() - next_byte < block_bytes || next_byte < reach_before_block) {
+    return false;
+  }
   const char* const block = buffered.data() + next_byte;
-  return buffered.size() - next_byte >= block_bytes && next_byte >= reach_before_block &&
-         !(is_digit(block[-1]) && is_digit(block[0]));
+  return is_space(block[-1]) || (is_digit(block[-1]) && !is_digit(block[0]));
 }
 
 // What a pass has taken, once every token it found is converted: the end
