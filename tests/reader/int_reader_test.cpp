@@ -8,6 +8,7 @@
 
 #include "int32_limits.hpp"
 #include "kernel_test.hpp"
+#include "platform/io.hpp"
 #include "temporary_file.hpp"
 
 namespace {
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(as_they_stand, read_int32_test,
 
 // Moved to another buffer after a value, as the dialogue moves its reader
 // after the length, the reader goes on with the bytes it had buffered, a
-// token cut by the first buffer's end among them.
+// token cut by the first buffer's end among them: from buffers of a few
+// bytes, and from the dialogue's own, which hands on thousands.
 TEST(read_through, reads_on_from_where_the_first_buffer_stopped) {
   std::string input = "3 -12";
   std::vector<std::int32_t> expected = {3, -12};
@@ -124,7 +126,8 @@ TEST(read_through, reads_on_from_where_the_first_buffer_stopped) {
     expected.push_back(i * 7919 % 100003);
   }
   input += '\n';
-  for (const std::size_t capacity : {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{64}}) {
+  for (const std::size_t capacity :
+       {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{64}, length_read_bytes}) {
     SCOPED_TRACE(capacity);
     const temporary_file file(input);
     std::vector<char> first(capacity);

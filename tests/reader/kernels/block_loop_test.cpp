@@ -250,6 +250,44 @@ TEST_P(block_loop, hands_on_a_token_for_the_scan_after_a_pass) {
   }
 }
 
+// A pass of tiny tokens but one, which the tiny conversion cannot take,
+// after a pass of tiny tokens that went as tokens of any length, after one
+// of long tokens: the pass goes again from where it began, as tokens of any
+// length, and no lane or value of the failed attempt carries into it.
+TEST_P(block_loop, converts_again_a_pass_whose_tiny_tokens_fail) {
+  // The bytes of a pass of `token`s, each followed by a blank, up to its
+  // last block, which starts where the last one ended; then a block of
+  // one-digit tokens, as many as a block holds, so that no lane of the
+  // pass's last block is left over.
+  const auto pass_of = [](const auto& token) {
+    std::string bytes;
+    for (int i = 0; bytes.size() + 12 < pass_bytes - block_bytes; ++i) {
+      bytes += token(i);
+      bytes += ' ';
+    }
+    bytes.resize(pass_bytes - block_bytes, ' ');
+    for (std::size_t i = 0; i < most_tokens_a_block; ++i) {
+      bytes += static_cast<char>('0' + i % 10);
+      bytes += ' ';
+    }
+    return bytes;
+  };
+  const std::string long_tokens = pass_of([](int i) { return std::to_string(100000 + i * 7); });
+  const std::string tiny_tokens = pass_of([](int i) { return std::to_string(i * 13 % 1000); });
+  const std::string one_not_tiny = pass_of([](int i) { return std::to_string(i == 700 ? 4321 : i * 17 % 997); });
+  std::string tokens;
+  for (int round = 0; round < 12; ++round) {
+    for (const std::string* pass : {&long_tokens, &tiny_tokens, &one_not_tiny}) {
+      tokens += *pass;
+    }
+  }
+  const kernel_buffer buffer = kernel_buffer_of(tokens);
+  const read_outcome expected = extract_with_istream(tokens);
+  std::vector<std::int32_t> values(expected.values.size());
+  ASSERT_EQ(read_kernel_buffer(kernel(), buffer, values).values_read, values.size());
+  EXPECT_EQ(values, expected.values);
+}
+
 // The densest blocks, as hostile input makes them: runs of signs, where
 // every byte ends a token, glued to the value before or apart, and tokens
 // of one digit, where every other byte does; two passes of each, at every
