@@ -16,6 +16,7 @@
 
 #include "dialogue.hpp"
 #include "dialogue_texts.hpp"
+#include "platform/io.hpp"
 #include "read_in_calls.hpp"
 #include "reader/int_reader.hpp"
 #include "reference_extraction.hpp"
@@ -56,7 +57,7 @@ void check_dialogue(const std::string& bytes, const read_outcome& reference) {
   if (out < 0 || err < 0 || ftruncate(out, 0) != 0 || lseek(out, 0, SEEK_SET) != 0) {
     std::abort();
   }
-  const int status = run_dialogue(reader, out, err);
+  const int status = run_dialogue(reader, input_read_bytes, out, err);
   const std::string shown = written_to(out);
 
   const bool valid = !reference.values.empty() && reference.values[0] >= 2 &&

@@ -13,9 +13,10 @@
 
 namespace {
 
-// The streams of one run, and whether it has failed: a run reports at most
-// one failure, the first.
+// The streams of one run, the size of a read of its items, and whether it
+// has failed: a run reports at most one failure, the first.
 struct dialogue {
+  std::size_t items_read_bytes;
   int out;
   int err;
   bool failed;
@@ -149,22 +150,22 @@ bool fail_read(dialogue& run, std::string_view what, const read_failure& failure
 using item_array = std::unique_ptr<std::int32_t[], filled_release>;
 
 // Room for `length` items, to be filled in order, and past them
-// input_read_bytes through which the reader reads them: one allocation, so
+// `read_bytes` through which the reader reads them: one allocation, so
 // that where the items take large pages, the reads do too, and a run of
 // many items takes a page fault every few megabytes. Null when there is
 // none, including when the bytes could not even be addressed (a 32-bit
 // build).
-item_array allocate_items(std::int32_t length) {
+item_array allocate_items(std::int32_t length, std::size_t read_bytes) {
   const auto count = static_cast<std::size_t>(length);
   // No more bytes than ptrdiff_t can count, so that pointers into them can
   // be subtracted.
   constexpr auto most_bytes = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
-  if (count > (most_bytes - input_read_bytes) / sizeof(std::int32_t)) {
+  if (count > (most_bytes - read_bytes) / sizeof(std::int32_t)) {
     return item_array(nullptr, filled_release{0});
   }
   // Not zero-filled: a huge mistyped length costs address space only until
   // the items actually arrive.
-  const std::size_t size = count * sizeof(std::int32_t) + input_read_bytes;
+  const std::size_t size = count * sizeof(std::int32_t) + read_bytes;
   return item_array(static_cast<std::int32_t*>(allocate_to_fill(size)), filled_release{size});
 }
 
@@ -183,13 +184,13 @@ bool converse(int_reader& input, dialogue& run) {
     message << "length: expected at least 2, found " << std::int64_t{length};
     return fail(run, message);
   }
-  const item_array items = allocate_items(length);
+  const item_array items = allocate_items(length, run.items_read_bytes);
   if (!items) {
     line message{};
     message << "length: cannot allocate memory for " << std::int64_t{length} << " items";
     return fail(run, message);
   }
-  read_through(input, reinterpret_cast<char*>(items.get() + length), input_read_bytes);
+  read_through(input, reinterpret_cast<char*>(items.get() + length), run.items_read_bytes);
   if (!write_line(run, "enter items of your array")) {
     return false;
   }
@@ -209,7 +210,7 @@ bool converse(int_reader& input, dialogue& run) {
 
 }  // namespace
 
-int run_dialogue(int_reader& input, int out, int err) {
-  dialogue run{out, err, false};
+int run_dialogue(int_reader& input, std::size_t items_read_bytes, int out, int err) {
+  dialogue run{items_read_bytes, out, err, false};
   return converse(input, run) ? 0 : 1;
 }

@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\nthe program takes: %s\n", best_kernel().name);
     return 2;
   }
+  const std::size_t items_read_bytes = prepare_input(standard_input);
   int_reader input = make_int_reader(standard_input, input_buffer, sizeof input_buffer, *kernel);
-  const int status = run_dialogue(input, standard_output, standard_error);
+  const int status = run_dialogue(input, items_read_bytes, standard_output, standard_error);
   console_pause();
   return status;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue_texts.hpp"
+#include "platform/io.hpp"
 #include "reader/int_reader.hpp"
 #include "temporary_file.hpp"
 
@@ -23,7 +24,7 @@ dialogue_result converse_over(const std::string& input) {
   int_reader reader = make_int_reader(file.fd(), buffer, sizeof buffer);
   const temporary_file out;
   const temporary_file err;
-  const int status = run_dialogue(reader, out.fd(), err.fd());
+  const int status = run_dialogue(reader, input_read_bytes, out.fd(), err.fd());
   return {out.contents(), err.contents(), status};
 }
 

@@ -11,11 +11,22 @@ inline constexpr int standard_error = 2;
 
 // How many bytes a read of the items asks for: the size that read a file
 // fastest, whether readahead or small writes had cached it
-// (doc/performance.md, "The reads"). A pipe or a terminal gives less. The
-// length is read a page at most, so that a run of two items touches a page
-// of input.
+// (doc/performance.md, "The reads"); from a pipe, as much as it holds, up
+// to most_input_read_bytes. A terminal gives less. The length is read a
+// page at most, so that a run of two items touches a page of input.
 inline constexpr std::size_t input_read_bytes = std::size_t{1} << 18;
+inline constexpr std::size_t most_input_read_bytes = std::size_t{1} << 20;
 inline constexpr std::size_t length_read_bytes = std::size_t{1} << 12;
+
+// Readies `fd` for the reads of the items, before the first read, and
+// returns how many bytes each should ask for. Where `fd` is a pipe, raises
+// its capacity to the most that the system lets any process give one: a
+// writer on another core then wakes the reader once a megabyte, not once
+// every 64 KiB, and a read takes what a full pipe holds, up to
+// most_input_read_bytes (doc/performance.md, "Pipes"). A file, a terminal
+// or a socket is left as it is, and so is a pipe where the system refuses,
+// silently: the reads then go on as before.
+std::size_t prepare_input(int fd);
 
 // Reads up to `capacity` bytes from `fd` into `buffer`, waiting for input
 // when the descriptor does not block and retrying reads that a signal

@@ -1,12 +1,16 @@
 #include "platform/io.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,7 +31,53 @@ bool wait_until_ready(int fd, short events) {
 // (O_NONBLOCK), would have blocked: nothing is lost by waiting.
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
+#if defined(F_SETPIPE_SZ)
+
+// The most bytes that a process without privilege may give a pipe, as the
+// system is set; its default where that cannot be read.
+int most_pipe_bytes() {
+  constexpr int default_most = 1 << 20;
+  const int fd = open("/proc/sys/fs/pipe-max-size", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return default_most;
+  }
+  char text[16] = {};
+  const ssize_t count = read(fd, text, sizeof text - 1);
+  close(fd);
+  // Past INT_MAX, which no pipe can have, the count stops growing.
+  constexpr std::int64_t too_many = std::int64_t{INT_MAX} + 1;
+  std::int64_t most = 0;
+  for (ssize_t i = 0; i < count && text[i] >= '0' && text[i] <= '9'; ++i) {
+    most = std::min(most * 10 + (text[i] - '0'), too_many);
+  }
+  return most > 0 && most < too_many ? static_cast<int>(most) : default_most;
+}
+
+#endif
+
 }  // namespace
+
+// Linux alone sets a pipe's capacity from its reading end; Windows sets it
+// where the pipe is made, by its writer.
+std::size_t prepare_input(int fd) {
+#if defined(F_SETPIPE_SZ)
+  struct stat status = {};
+  if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    return input_read_bytes;
+  }
+  const int most = most_pipe_bytes();
+  int capacity = fcntl(fd, F_GETPIPE_SZ);
+  if (capacity < most) {
+    // A refusal (a spent quota, a kernel without the call) changes nothing.
+    const int raised = fcntl(fd, F_SETPIPE_SZ, most);
+    capacity = raised > 0 ? raised : capacity;
+  }
+  return std::clamp(static_cast<std::size_t>(std::max(capacity, 0)), input_read_bytes, most_input_read_bytes);
+#else
+  static_cast<void>(fd);
+  return input_read_bytes;
+#endif
+}
 
 std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) {
   for (;;) {

@@ -17,6 +17,10 @@ char error_text[256];
 
 }  // namespace
 
+// Windows sets a pipe's size where the pipe is made, by its writer
+// (CreatePipe's nSize): its reading end has nothing to raise.
+std::size_t prepare_input(int /*fd*/) { return input_read_bytes; }
+
 std::ptrdiff_t read_input(int fd, char* buffer, std::size_t capacity) { return _read(fd, buffer, chunk_of(capacity)); }
 
 // In text mode, as stdout is, _write itself turns each LF into CRLF and

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,57 @@ TEST(program, waits_for_input_on_a_non_blocking_pipe) {
   EXPECT_EQ(run.out, example_dialogue);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_status, 0);
+}
+
+// The most bytes the system lets a process give a pipe.
+int most_pipe_bytes() {
+  std::ifstream setting("/proc/sys/fs/pipe-max-size");
+  int most = 0;
+  setting >> most;
+  return most;
+}
+
+// Through a pipe, the program raises its capacity to the most the system
+// allows, and gives the report it gives from a file, however the writer
+// sends the items: at once, in pieces with pauses, or without closing the
+// pipe after them; where the system refuses the raise, the same, with
+// nothing said.
+TEST(program, reads_a_pipe_as_a_file_however_it_is_written) {
+  struct way_in {
+    const char* name;
+    child_options options;
+    bool refused;
+  };
+  using std::chrono::milliseconds;
+  const way_in ways[] = {
+      {"from a file", {.input_from_file = true}, false},
+      {"through a pipe", {}, false},
+      {"in pieces", {.input_piece_bytes = 20000, .input_piece_delay = milliseconds(3)}, false},
+      {"without closing", {.input_kept_open = true}, false},
+      {"refused", {.input_kept_open = true, .pipe_widening_refused = true}, true},
+  };
+  std::vector<std::int32_t> items;
+  std::string input;
+  for (std::int32_t i = 0; i < 100000; ++i) {
+    items.push_back(i * 7919 % 1000003 - 500000);
+    input += std::to_string(items.back()) + (i % 9 == 0 ? "\n" : " ");
+  }
+  input = std::to_string(items.size()) + "\n" + input;
+  const int most = most_pipe_bytes();
+  for (const way_in& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (way.options.pipe_widening_refused && !can_refuse_pipe_widening()) {
+      continue;
+    }
+    const child_result run = run_two_largest(input, way.options);
+    EXPECT_EQ(run.out, prompts + "\n" + report_of(items));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+    if (way.options.input_kept_open) {
+      // A new pipe's capacity is the system's default, 64 KiB.
+      EXPECT_EQ(run.input_pipe_bytes, way.refused ? 65536 : std::max(most, 65536));
+    }
+  }
 }
 
 // A mistyped huge length must not cost its memory before items arrive.

@@ -1,7 +1,10 @@
 #include "child_process.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <thread>
@@ -11,6 +14,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include "program_under_test.hpp"
 #include "temporary_file.hpp"
@@ -46,7 +55,43 @@ int wait_with_deadline(pid_t pid, long& peak_rss_kib) {
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
+// Makes the system refuse this process, and what it runs, a pipe's new
+// capacity: fcntl(F_SETPIPE_SZ) fails with EPERM, as where a user's pipe
+// quota is spent. Other calls are let through. Exits 127 if it cannot.
+void refuse_pipe_widening() {
+#if defined(__NR_fcntl64)
+  constexpr std::uint32_t fcntl_calls[] = {__NR_fcntl, __NR_fcntl64};
+#else
+  constexpr std::uint32_t fcntl_calls[] = {__NR_fcntl, __NR_fcntl};
+#endif
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, fcntl_calls[0], 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, fcntl_calls[1], 0, 3),
+      // The command, the low half of the second argument on little-endian.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETPIPE_SZ, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    _exit(127);
+  }
+}
+
+#else
+
+void refuse_pipe_widening() { _exit(127); }
+
+#endif
+
 [[noreturn]] void exec_child(int in, int out, int err, const child_options& options) {
+  if (options.pipe_widening_refused) {
+    refuse_pipe_widening();
+  }
   if (options.stdout_path != nullptr) {
     out = open(options.stdout_path, O_WRONLY | O_CLOEXEC);
     if (out < 0) {
@@ -98,6 +143,15 @@ std::size_t fill_to_the_brim(int fd) {
 }
 
 }  // namespace
+
+bool can_refuse_pipe_widening() {
+#if defined(__x86_64__) || defined(__i386__)
+  // Not under an emulator, whose own calls the filter would meet.
+  return !program_under_emulator();
+#else
+  return false;
+#endif
+}
 
 child_result run_two_largest(const std::string& input, const child_options& options) {
   // The child may stop reading early; its closed pipe must not end the test.
@@ -162,21 +216,29 @@ child_result run_two_largest(const std::string& input, const child_options& opti
       sinks[i]->append(chunk, static_cast<std::size_t>(count));
     }
     if (fds[2].revents != 0) {
-      const ssize_t count = write(in[1], input.data() + written, input.size() - written);
+      const std::size_t piece = options.input_piece_bytes != 0 ? options.input_piece_bytes : input.size();
+      const ssize_t count = write(in[1], input.data() + written, std::min(piece, input.size() - written));
       written = count > 0 ? written + static_cast<std::size_t>(count) : input.size();
       if (written == input.size()) {
-        close(in[1]);
+        if (!options.input_kept_open) {
+          close(in[1]);
+        }
         fds[2].fd = -1;
       }
+      std::this_thread::sleep_for(options.input_piece_delay);
     }
   }
-  for (const int fd : {fds[0].fd, fds[1].fd, written < input.size() ? input_fd : -1}) {
+  for (const int fd : {fds[0].fd, fds[1].fd, written < input.size() && !options.input_kept_open ? input_fd : -1}) {
     if (fd >= 0) {
       close(fd);
     }
   }
   result.out.erase(0, filler);
   const int status = wait_with_deadline(pid, result.peak_rss_kib);
+  if (options.input_kept_open && input_fd >= 0) {
+    result.input_pipe_bytes = fcntl(input_fd, F_GETPIPE_SZ);
+    close(input_fd);
+  }
   result.exit_status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.end_signal = status >= 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;

@@ -33,6 +33,14 @@ struct child_options {
   // Input is written only once the child has written something and this
   // much more time has passed, so that its first read finds no input.
   std::chrono::milliseconds input_delay{0};
+  // Input written in pieces of this many bytes at most, this long apart: a
+  // slow writer. 0: as much as the pipe takes.
+  std::size_t input_piece_bytes = 0;
+  std::chrono::milliseconds input_piece_delay{0};
+  bool input_kept_open = false;  // the input pipe not closed once written, until the child ends
+  // The system refuses the child and what it runs a pipe's new capacity
+  // (a seccomp filter that fails F_SETPIPE_SZ with EPERM), where it can.
+  bool pipe_widening_refused = false;
 };
 
 struct child_result {
@@ -41,7 +49,12 @@ struct child_result {
   int exit_status;  // -1 when a signal or the deadline ended the child
   int end_signal;   // the signal that ended it, or 0
   long peak_rss_kib;
+  int input_pipe_bytes;  // with input_kept_open: the input pipe's capacity once the child ended
 };
+
+// Whether this build can refuse a child a pipe's new capacity
+// (child_options::pipe_widening_refused).
+bool can_refuse_pipe_widening();
 
 // Runs the built two_largest with `input` on its standard input (a pipe that
 // is closed once all of it has been written) and collects what it writes.
