@@ -15,8 +15,11 @@ of each program on each shape. The shapes:
   random   10^7 random 32-bit values, one a line
   padded   10^7 random 32-bit values zero-padded to 12 characters, one a line
   short    2x10^7 values from 0 to 999 on one line, one blank apart
-  pipe     the random input through `cat`, beside the pipe floor
-           `cat f | cat >/dev/null`
+  pipe     the random input through `cat f |`, `cat` and the program each
+           on a core of its own (the first two this process may use),
+           beside the pipe floor: bench/read_floor --reads, which raises
+           the pipe as the program does and only reads
+  pipe, one core   the same, `cat` and the program on one core
 
 and, with --more-shapes, 10^7 values each of bench/make_input's other
 shapes: signs, crlf, blanks, negative, digit, maximum, rows, wide, glued,
@@ -67,6 +70,10 @@ BUILD = ROOT / "build-bench"
 TOOLS = BUILD / "bench"
 
 SHAPES = {"random": 10_000_000, "padded": 10_000_000, "short": 20_000_000}
+PIPE_SHAPES = ("pipe", "pipe, one core")
+# The cores this process may use (taskset): each program runs on the first,
+# and a pipe's writer, on two cores, on the second.
+CORES = sorted(os.sched_getaffinity(0))
 MORE_SHAPES = ("signs", "crlf", "blanks", "negative", "digit", "maximum", "rows", "wide", "glued", "apart")
 DOCUMENT_BEGIN = "<!-- measured by bench/compare.py: begin -->"
 DOCUMENT_END = "<!-- measured by bench/compare.py: end -->"
@@ -180,13 +187,21 @@ class Run:
     output: bytes
 
 
-def run_once(program, input_path, through_pipe):
-    """One run, its output included."""
+def on_core(core):
+    """What a child runs before its program, so that it runs on `core`."""
+    return lambda: os.sched_setaffinity(0, {core})
+
+
+def run_once(program, input_path, through_pipe, feeder_core):
+    """One run, its output included: through `cat` on `feeder_core` where
+    `through_pipe`, the program on the first core."""
     with tempfile.NamedTemporaryFile("r") as report, open(input_path, "rb") as source:
         measured = [str(TOOLS / "measure"), report.name] + program.command
         start = time.perf_counter()
-        feeder = subprocess.Popen(["cat"], stdin=source, stdout=subprocess.PIPE) if through_pipe else None
-        process = subprocess.run(measured, stdin=feeder.stdout if feeder else source, capture_output=True)
+        feeder = subprocess.Popen(["cat"], stdin=source, stdout=subprocess.PIPE,
+                                  preexec_fn=on_core(feeder_core)) if through_pipe else None
+        process = subprocess.run(measured, stdin=feeder.stdout if feeder else source, capture_output=True,
+                                 preexec_fn=on_core(CORES[0]))
         if feeder is not None:
             feeder.stdout.close()
             feeder.wait()
@@ -210,21 +225,21 @@ class Timing:
     output: bytes
 
 
-def time_in_turns(runs, programs, input_path, through_pipe=False):
+def time_in_turns(runs, programs, input_path, through_pipe=False, feeder_core=CORES[0]):
     """The Timing of each program, the first the reference, the programs
     taking turns run after run in a shuffled order."""
     settle_in_page_cache(input_path)
     # A round that does not count: the first read of an input just settled
     # runs slower here, whichever program makes it.
     for program in programs:
-        run_once(program, input_path, through_pipe)
+        run_once(program, input_path, through_pipe, feeder_core)
     results = [[] for _ in programs]
     order = list(range(len(programs)))
     shuffler = random.Random(len(programs))
     for _ in range(runs):
         shuffler.shuffle(order)
         for i in order:
-            results[i].append(run_once(programs[i], input_path, through_pipe))
+            results[i].append(run_once(programs[i], input_path, through_pipe, feeder_core))
     reference = [run.seconds for run in results[0]]
     return [Timing(statistics.median(run.seconds for run in runs_of),
                    statistics.median(run.seconds / first for run, first in zip(runs_of, reference)),
@@ -235,25 +250,25 @@ def time_in_turns(runs, programs, input_path, through_pipe=False):
 
 def speed_rows(args, data, shape, builds):
     count = SHAPES.get(shape, SHAPES["random"])
-    path = make_input(data, count, "random" if shape == "pipe" else shape)
-    through_pipe = shape == "pipe"
+    through_pipe = shape in PIPE_SHAPES
+    path = make_input(data, count, "random" if through_pipe else shape)
+    feeder_core = CORES[1] if shape == "pipe" else CORES[0]
     if through_pipe:
-        programs = [program for program in builds if not program.reduced]
+        programs = [program for program in builds if not program.reduced] + [
+            Program("raises the pipe and reads alone (the pipe floor)", [str(TOOLS / "read_floor"), "--reads"],
+                    checked=False)]
     else:
         programs = builds + [Program("reads, stores and search alone (the floor)", [str(TOOLS / "read_floor")],
                                      checked=False)]
     progress(f"timing {len(programs)} programs on {shape}, {args.runs} runs each")
-    measured = time_in_turns(args.runs, programs, path, through_pipe)
+    measured = time_in_turns(args.runs, programs, path, through_pipe, feeder_core)
     # The peers take their turns apart, after the builds, and their ratio is
     # of medians: here a program run just after std::cin's takes three times
     # as long, and whichever came next would pay for it.
     peers = peer_programs() if shape == "random" else []
-    if through_pipe:
-        peers = [Program("cat f \\| cat >/dev/null (the pipe floor)", ["sh", "-c", "exec cat >/dev/null"],
-                         checked=False)]
     if peers:
         measured += [dataclasses.replace(timing, ratio=timing.seconds / measured[0].seconds)
-                     for timing in time_in_turns(args.runs, peers, path, through_pipe)]
+                     for timing in time_in_turns(args.runs, peers, path)]
     size_mb = path.stat().st_size / 1e6
     rows = []
     for program, timing in zip(programs + peers, measured):
@@ -335,7 +350,7 @@ def machine_line(args, reference):
         cpu = next((line.split(":", 1)[1].strip() for line in cpuinfo.read_text().splitlines()
                     if line.startswith("model name")), cpu)
     command = " ".join(["python3 bench/compare.py"] + sys.argv[1:])
-    return (f"{time.strftime('%Y-%m-%d')}, commit {commit}, {cpu}, {os.cpu_count()} cores, one used; "
+    return (f"{time.strftime('%Y-%m-%d')}, commit {commit}, {cpu}, {os.cpu_count()} cores, {len(CORES)} allowed; "
             f"medians of {args.runs} runs; ratios to {reference} in the same run; made by `{command}`")
 
 
@@ -369,7 +384,8 @@ def main():
              "| shape | program | median time | MB/s | time / reference | peak RSS | minor faults |",
              "|---|---|---:|---:|---:|---:|---:|"]
     try:
-        for shape in list(SHAPES) + ["pipe"] + (list(MORE_SHAPES) if args.more_shapes else []):
+        pipe_shapes = list(PIPE_SHAPES) if len(CORES) >= 2 else ["pipe, one core"]
+        for shape in list(SHAPES) + pipe_shapes + (list(MORE_SHAPES) if args.more_shapes else []):
             lines += speed_rows(args, data, shape, builds)
         if args.instructions:
             lines += instruction_rows(data, builds, current[0] if kernels[-1] == "avx512" else None)
