@@ -115,6 +115,8 @@ bool write_output(int fd, std::string_view text) {
 
 #if defined(MADV_HUGEPAGE) && !defined(TWO_LARGEST_ADDRESS_SANITIZER)
 
+namespace {
+
 // Where larger pages are 2 MiB (x86-64, AArch64 with 4 KiB pages); the
 // alignment costs nothing elsewhere.
 constexpr std::size_t large_page = std::size_t{2} << 20;
@@ -129,6 +131,8 @@ void* map_anonymous(std::size_t size) {
   void* const start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return start == MAP_FAILED ? nullptr : start;
 }
+
+}  // namespace
 
 // Memory of a large page or more is mapped in whole large pages, a large
 // page longer than that, and the bytes before its first large page
