@@ -44,8 +44,8 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME two_largest)
-set(CPACK_PACKAGE_VENDOR "the two_largest developers")
-set(CPACK_PACKAGE_CONTACT "Seed fa27ee98 maintainers <maintainers@users.noreply.c-seed-fa27ee98.example>")
+set(CPACK_PACKAGE_VENDOR "${maintainer_name}")
+set(CPACK_PACKAGE_CONTACT "${maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # The Debian package's long description, from debian/control.
 file(READ debian/control control)
