@@ -19,10 +19,12 @@
 //   apart     the same values, with a blank before every sign that glued
 //             does not have
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -84,17 +86,17 @@ int main(int argc, char** argv) {
   }
   const long long count = std::atoll(argv[1]);
   const char* const name = argc == 3 ? argv[2] : "random";
-  for (const shape& s : shapes) {
-    if (std::strcmp(name, s.name) == 0) {
-      std::mt19937_64 random(12345);
-      std::printf("%lld\n", count);
-      for (long long i = 0; i < count; ++i) {
-        s.write(i, count, random);
-      }
-      std::putchar('\n');
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+  const shape* const s =
+      std::ranges::find_if(shapes, [name](const shape& each) { return std::strcmp(name, each.name) == 0; });
+  if (s == std::end(shapes)) {
+    std::fprintf(stderr, "make_input: unknown shape %s\n", name);
+    return 1;
   }
-  std::fprintf(stderr, "make_input: unknown shape %s\n", name);
-  return 1;
+  std::mt19937_64 random(12345);
+  std::printf("%lld\n", count);
+  for (long long i = 0; i < count; ++i) {
+    s->write(i, count, random);
+  }
+  std::putchar('\n');
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

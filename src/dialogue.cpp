@@ -1,6 +1,5 @@
 #include "dialogue.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +37,7 @@ struct line {
 static_assert(4 * quoted_token_bytes + 5 < sizeof line{}.bytes / 2);
 
 line& operator<<(line& to, std::string_view text) {
-  const std::size_t taken = std::min(text.size(), sizeof to.bytes - to.size);
-  std::copy_n(text.data(), taken, to.bytes + to.size);
-  to.size += taken;
+  to.size += text.copy(to.bytes + to.size, sizeof to.bytes - to.size);
   return to;
 }
 

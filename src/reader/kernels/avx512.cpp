@@ -406,11 +406,12 @@ static_assert(sizeof(token_lanes::bytes) >= (most_tokens_a_pass + tiny_lanes_a_b
 
 // Classifies the blocks from state.block up to `last_block`, while fewer
 // than `wanted` tokens are found, and gathers their tokens' wide lanes into
-// `lanes`; stops before a block for the byte-at-a-time scan. `trimmed`:
-// the last block may hold more tokens than wanted.
+// `lane_bytes`, a token_lanes' bytes; stops before a block for the
+// byte-at-a-time scan. `trimmed`: the last block may hold more tokens than
+// wanted.
 template <bool trimmed>
 TWO_LARGEST_NOINLINE pass_state gather_blocks(pass_state state, const char* last_block, std::size_t wanted,
-                                              token_lanes& lanes) {
+                                              std::uint8_t* lane_bytes) {
   const __m512i first_lanes = _mm512_load_si512(pass_tables.end_of_first_lanes.data());
   const __m512i second_lanes = _mm512_load_si512(pass_tables.end_of_second_lanes.data());
   const __m512i place = _mm512_load_si512(pass_tables.wide_lane_place.data());
@@ -422,7 +423,7 @@ TWO_LARGEST_NOINLINE pass_state gather_blocks(pass_state state, const char* last
     // Two vectors of lanes whatever the count, and more only where a block
     // holds more.
     __m512i end_offsets = _mm512_maskz_compress_epi8(ends, offsets);
-    std::uint8_t* next = lanes.bytes + state.found * hook_reach;
+    std::uint8_t* next = lane_bytes + state.found * hook_reach;
     for (std::size_t done = 0;; done += wide_batch) {
       _mm512_storeu_si512(next, gathered(state.bytes, end_offsets, first_lanes, place));
       _mm512_storeu_si512(next + sizeof(__m512i), gathered(state.bytes, end_offsets, second_lanes, place));
@@ -466,12 +467,13 @@ TWO_LARGEST_NOINLINE bool convert_lanes(const token_lanes& lanes, std::size_t fo
 
 // Classifies the blocks from state.block up to `last_block`, while fewer
 // than `wanted` tokens are found, and gathers their tokens' tiny lanes into
-// `lanes`: two vectors a block whatever the count, which a block's tokens
-// never pass. Stops before a block for the byte-at-a-time scan. `trimmed`:
-// the last block may hold more tokens than wanted.
+// `lane_bytes`, a token_lanes' bytes: two vectors a block whatever the
+// count, which a block's tokens never pass. Stops before a block for the
+// byte-at-a-time scan. `trimmed`: the last block may hold more tokens than
+// wanted.
 template <bool trimmed>
 TWO_LARGEST_NOINLINE pass_state gather_tiny_blocks(pass_state state, const char* last_block, std::size_t wanted,
-                                                   token_lanes& lanes) {
+                                                   std::uint8_t* lane_bytes) {
   const __m512i tiny_ends = _mm512_load_si512(pass_tables.end_of_tiny_lane.data());
   const __m512i tiny_place = _mm512_load_si512(pass_tables.tiny_lane_place.data());
   const __m512i offsets = _mm512_load_si512(pass_tables.byte_offsets.data());
@@ -480,7 +482,7 @@ TWO_LARGEST_NOINLINE pass_state gather_tiny_blocks(pass_state state, const char*
   while (state.block != last_block && state.found < wanted &&
          find_block_ends<trimmed>(state, wanted - state.found, ends, count)) {
     const __m512i end_offsets = _mm512_maskz_compress_epi8(ends, offsets);
-    std::uint8_t* const next = lanes.bytes + state.found * tiny_reach;
+    std::uint8_t* const next = lane_bytes + state.found * tiny_reach;
     _mm512_storeu_si512(next, gathered(state.bytes, end_offsets, tiny_ends, tiny_place));
     _mm512_storeu_si512(
         next + sizeof(__m512i),
@@ -571,16 +573,16 @@ bool convert_pass(loop_position& at, std::span<const char> buffered, std::span<s
   const bool trimmed = wanted <= most_tokens_a_pass;
   bool checks_held = false;
   if (tiny_tokens) {
-    const pass_state tiny = trimmed ? gather_tiny_blocks<true>(state, last_block, wanted, lanes)
-                                    : gather_tiny_blocks<false>(state, last_block, wanted, lanes);
+    const pass_state tiny = trimmed ? gather_tiny_blocks<true>(state, last_block, wanted, lanes.bytes)
+                                    : gather_tiny_blocks<false>(state, last_block, wanted, lanes.bytes);
     checks_held = tiny.found == 0 || convert_tiny_lanes(lanes, tiny.found, pass_values);
     if (checks_held) {
       state = tiny;
     }
   }
   if (!checks_held) {
-    state = trimmed ? gather_blocks<true>(state, last_block, wanted, lanes)
-                    : gather_blocks<false>(state, last_block, wanted, lanes);
+    state = trimmed ? gather_blocks<true>(state, last_block, wanted, lanes.bytes)
+                    : gather_blocks<false>(state, last_block, wanted, lanes.bytes);
     checks_held = state.found == 0 || convert_lanes(lanes, state.found, pass_values);
   }
   more_blocks =
