@@ -12,6 +12,9 @@
 
 namespace {
 
+// The fewest items that have a second largest.
+constexpr std::int32_t smallest_length = 2;
+
 // The streams of one run, the size of a read of its items, and whether it
 // has failed: a run reports at most one failure, the first.
 struct dialogue {
@@ -122,25 +125,67 @@ line& quote_for_terminal(line& to, std::string_view bytes, bool truncated) {
   return to << '"';
 }
 
-// Reports the failed read of `what` ("length", "item 3").
-bool fail_read(dialogue& run, std::string_view what, const read_failure& failure) {
+// What a read that failed was of: the length, or the item at `index` of
+// `count`, the value taken just before it being `before`.
+struct read_subject {
+  bool is_length;
+  std::size_t index;
+  std::size_t count;
+  std::int64_t before;
+};
+
+// What a read was of, as a person counts it, an item's index as the report
+// gives it: "length", "item 3 (counted from 0)".
+line& operator<<(line& to, const read_subject& subject) {
+  if (subject.is_length) {
+    return to << "length";
+  }
+  return to << "item " << static_cast<std::int64_t>(subject.index) << " (counted from 0)";
+}
+
+// Where a token was glued to the value before it ("4o", "1.5"), that
+// value: what was taken of the bytes a person sees as one.
+line& glued_to(line& to, const read_subject& subject, const read_failure& failure) {
+  if (!failure.glued || subject.is_length) {
+    return to;
+  }
+  to << ", just after the " << subject.before << " taken as ";
+  if (subject.index == 0) {
+    return to << "the length";
+  }
+  return to << "item " << static_cast<std::int64_t>(subject.index - 1);
+}
+
+// Reports the failed read of `subject`.
+bool fail_read(dialogue& run, const read_subject& subject, const read_failure& failure) {
   line message{};
+  if (failure.status == read_status::read_error) {
+    message << "read error: " << describe_error(failure.error_number);
+    return fail(run, message);
+  }
+  message << subject << ": ";
   switch (failure.status) {
     case read_status::not_a_number:
-      message << what << ": expected a decimal integer, found ";
-      return fail(run, quote_for_terminal(message, failure.found(), failure.found_cut));
+      message << "expected a decimal integer, found ";
+      return fail(run, glued_to(quote_for_terminal(message, failure.found(), failure.found_cut), subject, failure));
     case read_status::out_of_range:
-      message << what << ": expected an integer from " << std::int64_t{INT32_MIN} << " to " << std::int64_t{INT32_MAX}
-              << ", found ";
-      return fail(run, quote_for_terminal(message, failure.found(), failure.found_cut));
-    case read_status::read_error:
-      message << "read error: " << describe_error(failure.error_number);
-      return fail(run, message);
+      if (subject.is_length) {
+        message << "expected a length from " << std::int64_t{smallest_length} << " to " << std::int64_t{INT32_MAX};
+      } else {
+        message << "expected an integer from " << std::int64_t{INT32_MIN} << " to " << std::int64_t{INT32_MAX};
+      }
+      message << ", found ";
+      return fail(run, glued_to(quote_for_terminal(message, failure.found(), failure.found_cut), subject, failure));
     case read_status::end_of_input:
-    case read_status::ok:  // not a failure; never passed
+    case read_status::read_error:  // reported above
+    case read_status::ok:          // not a failure; never passed
       break;
   }
-  message << what << ": expected a decimal integer, found end of input";
+  message << "expected a decimal integer, found end of input";
+  if (!subject.is_length) {
+    message << " after " << static_cast<std::int64_t>(subject.index) << " of "
+            << static_cast<std::int64_t>(subject.count) << " items";
+  }
   return fail(run, message);
 }
 
@@ -173,12 +218,16 @@ bool converse(int_reader& input, dialogue& run) {
   }
   const read_result length_read = read_int32(input);
   if (length_read.failure.status != read_status::ok) {
-    return fail_read(run, "length", length_read.failure);
+    return fail_read(run, {.is_length = true, .index = 0, .count = 0, .before = 0}, length_read.failure);
   }
   const std::int32_t length = length_read.value;
-  if (length < 2) {
+  if (length < smallest_length) {
     line message{};
-    message << "length: expected at least 2, found " << std::int64_t{length};
+    message << "length: expected at least " << std::int64_t{smallest_length} << ", found " << std::int64_t{length};
+    // A typo glued to it ("1.5"): what a person sees as the length.
+    if (const std::string_view glued = glued_after(input); !glued.empty()) {
+      quote_for_terminal(message << ", just before ", glued, false) << " glued to it";
+    }
     return fail(run, message);
   }
   const item_array items = allocate_items(length, run.items_read_bytes);
@@ -193,9 +242,11 @@ bool converse(int_reader& input, dialogue& run) {
   }
   const read_many_result items_read = read_int32s(input, items.get(), static_cast<std::size_t>(length));
   if (items_read.failure.status != read_status::ok) {
-    line what{};
-    what << "item " << static_cast<std::int64_t>(items_read.count);
-    return fail_read(run, what.text(), items_read.failure);
+    const std::size_t index = items_read.count;
+    const std::int64_t before = index == 0 ? length : items[index - 1];
+    return fail_read(run,
+                     {.is_length = false, .index = index, .count = static_cast<std::size_t>(length), .before = before},
+                     items_read.failure);
   }
   if (!write_line(run, "")) {
     return false;

@@ -79,22 +79,48 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input_case{" \n\t", first_prompt, "two_largest: length: expected a decimal integer, found end of input\n"},
         bad_input_case{"four 3 9", first_prompt, "two_largest: length: expected a decimal integer, found \"four\"\n"},
         bad_input_case{"2147483648 1 2", first_prompt,
-                       "two_largest: length: expected an integer from -2147483648 to 2147483647, "
-                       "found \"2147483648\"\n"},
+                       "two_largest: length: expected a length from 2 to 2147483647, found \"2147483648\"\n"},
+        bad_input_case{"99999999999", first_prompt,
+                       "two_largest: length: expected a length from 2 to 2147483647, found \"99999999999\"\n"},
+        // What a person needs to find the typo: an item as the report counts
+        // it, what was taken just before a token glued to it, and how many
+        // items came of how many.
+        bad_input_case{"4 3 9 4o 9", prompts,
+                       "two_largest: item 3 (counted from 0): expected a decimal integer, found \"o\", "
+                       "just after the 4 taken as item 2\n"},
+        bad_input_case{"3 1.5 2 3", prompts,
+                       "two_largest: item 1 (counted from 0): expected a decimal integer, found \".5\", "
+                       "just after the 1 taken as item 0\n"},
+        bad_input_case{"1.5 2 3", first_prompt,
+                       "two_largest: length: expected at least 2, found 1, just before \".5\" glued to it\n"},
+        bad_input_case{"3x 1 2", prompts,
+                       "two_largest: item 0 (counted from 0): expected a decimal integer, found \"x\", "
+                       "just after the 3 taken as the length\n"},
+        bad_input_case{"40 1 2\n", prompts,
+                       "two_largest: item 2 (counted from 0): expected a decimal integer, found end of input "
+                       "after 2 of 40 items\n"},
         bad_input_case{"1 5", first_prompt, "two_largest: length: expected at least 2, found 1\n"},
         bad_input_case{"-3 5", first_prompt, "two_largest: length: expected at least 2, found -3\n"},
-        bad_input_case{"0x10 1 2", first_prompt, "two_largest: length: expected at least 2, found 0\n"},
-        bad_input_case{"3 1 2\n", prompts, "two_largest: item 2: expected a decimal integer, found end of input\n"},
-        bad_input_case{"3 1 x 2", prompts, "two_largest: item 1: expected a decimal integer, found \"x\"\n"},
-        bad_input_case{"3 1 2,5", prompts, "two_largest: item 2: expected a decimal integer, found \",5\"\n"},
+        bad_input_case{"0x10 1 2", first_prompt,
+                       "two_largest: length: expected at least 2, found 0, just before \"x10\" glued to it\n"},
+        bad_input_case{"3 1 2\n", prompts,
+                       "two_largest: item 2 (counted from 0): expected a decimal integer, found end of input after 2 "
+                       "of 3 items\n"},
+        bad_input_case{"3 1 x 2", prompts,
+                       "two_largest: item 1 (counted from 0): expected a decimal integer, found \"x\"\n"},
+        bad_input_case{"3 1 2,5", prompts,
+                       "two_largest: item 2 (counted from 0): expected a decimal integer, found \",5\", just after the "
+                       "2 taken as item 1\n"},
         bad_input_case{"2 1 -2147483649", prompts,
-                       "two_largest: item 1: expected an integer from -2147483648 to 2147483647, "
+                       "two_largest: item 1 (counted from 0): expected an integer from -2147483648 to 2147483647, "
                        "found \"-2147483649\"\n"},
         // What is quoted is shortened, and never reaches the terminal raw.
-        bad_input_case{"2 1 \x1b[2J\"\\\xff", prompts,
-                       "two_largest: item 1: expected a decimal integer, found \"\\x1b[2J\\\"\\\\\\xff\"\n"},
-        bad_input_case{"2 1 " + std::string(100, '7'), prompts,
-                       "two_largest: item 1: expected an integer from -2147483648 to 2147483647, found \"" +
-                           std::string(32, '7') + "...\"\n"}));
+        bad_input_case{
+            "2 1 \x1b[2J\"\\\xff", prompts,
+            "two_largest: item 1 (counted from 0): expected a decimal integer, found \"\\x1b[2J\\\"\\\\\\xff\"\n"},
+        bad_input_case{
+            "2 1 " + std::string(100, '7'), prompts,
+            "two_largest: item 1 (counted from 0): expected an integer from -2147483648 to 2147483647, found \"" +
+                std::string(32, '7') + "...\"\n"}));
 
 }  // namespace

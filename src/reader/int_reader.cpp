@@ -10,12 +10,18 @@
 
 namespace {
 
+// The byte before the next one not yet read, white space before the first.
+char byte_before_next(const int_reader& reader) {
+  return reader.next_byte > 0 ? reader.buffer[reader.next_byte - 1] : reader.byte_before;
+}
+
 // Makes the next bytes of input available once everything buffered has been
 // taken. Returns false at end of input or on a read error.
 bool refill(int_reader& reader) {
   if (reader.at_eof || reader.read_errno != 0) {
     return false;
   }
+  const char last_taken = byte_before_next(reader);
   const std::ptrdiff_t count = read_input(reader.fd, reader.buffer, reader.capacity);
   if (count < 0) {
     reader.read_errno = errno != 0 ? errno : EIO;
@@ -25,6 +31,7 @@ bool refill(int_reader& reader) {
     reader.at_eof = true;
     return false;
   }
+  reader.byte_before = last_taken;
   reader.next_byte = 0;
   reader.buffered = static_cast<std::size_t>(count);
   return true;
@@ -63,9 +70,12 @@ read_failure failure_found(int_reader& reader, const int_scan& scan, read_status
 // Reads one token whatever its length or place: across refills, to the end of
 // input, and with what was found when it fails.
 read_result read_one_token(int_reader& reader) {
+  bool space_before = false;
   for (;;) {
     const char* data = reader.buffer;
+    const std::size_t from = reader.next_byte;
     reader.next_byte = static_cast<std::size_t>(skip_space(data + reader.next_byte, data + reader.buffered) - data);
+    space_before = space_before || reader.next_byte != from;
     if (reader.next_byte < reader.buffered) {
       break;
     }
@@ -76,6 +86,7 @@ read_result read_one_token(int_reader& reader) {
       return {0, {.status = read_status::end_of_input}};
     }
   }
+  const bool glued = !space_before && is_digit(byte_before_next(reader));
   int_scan scan{};
   for (;;) {
     const char* data = reader.buffer;
@@ -94,7 +105,9 @@ read_result read_one_token(int_reader& reader) {
   std::int32_t value = 0;
   const read_status status = finish_int32(scan, value);
   if (status != read_status::ok) {
-    return {0, failure_found(reader, scan, status)};
+    read_failure failure = failure_found(reader, scan, status);
+    failure.glued = glued;
+    return {0, failure};
   }
   return {value, {}};
 }
@@ -106,6 +119,7 @@ int_reader make_int_reader(int fd, char* buffer, std::size_t capacity, const rea
 }
 
 void read_through(int_reader& reader, char* buffer, std::size_t capacity) {
+  reader.byte_before = byte_before_next(reader);
   const std::size_t unread = reader.buffered - reader.next_byte;
   std::memmove(buffer, reader.buffer + reader.next_byte, unread);
   reader.buffer = buffer;
@@ -131,6 +145,13 @@ read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size
     values[values_read++] = one.value;
   }
   return {count, {}};
+}
+
+std::string_view glued_after(const int_reader& reader) {
+  const char* const first = reader.buffer + reader.next_byte;
+  const char* const last = reader.buffer + std::min(reader.buffered, reader.next_byte + quoted_token_bytes);
+  const char* const glued_end = std::find_if(first, last, is_space);
+  return {first, static_cast<std::size_t>(glued_end - first)};
 }
 
 read_result read_int32(int_reader& reader) {

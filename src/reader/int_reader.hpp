@@ -17,7 +17,11 @@ struct read_failure {
   // are only the start of a longer token.
   char found_bytes[quoted_token_bytes] = {};
   std::uint8_t found_size = 0;
+  static_assert(quoted_token_bytes <= UINT8_MAX, "found_size counts them");
   bool found_cut = false;
+  // not_a_number, out_of_range: the token began right after a digit, with
+  // no white space between ("4o", "1.5"): glued to the value before it.
+  bool glued = false;
 
   std::string_view found() const { return {found_bytes, found_size}; }
 };
@@ -44,6 +48,7 @@ struct int_reader {
   const reader_kernel* kernel;  // its fast path
   std::size_t next_byte = 0;    // the offset of the first byte not yet read
   std::size_t buffered = 0;     // how many bytes of the buffer hold input
+  char byte_before = ' ';       // the byte before the buffer's first, once read: white space at the start
   bool at_eof = false;
   int read_errno = 0;
 };
@@ -58,6 +63,13 @@ void read_through(int_reader& reader, char* buffer, std::size_t capacity);
 
 // Reads the next integer. After a failure the reader is not to be read again.
 read_result read_int32(int_reader& reader);
+
+// The bytes buffered right after the last value read, up to white space or
+// quoted_token_bytes of them, where they follow its digits with no white
+// space between: what a typo glued to that value left unread (".5" after
+// the 1 of "1.5"). Empty where white space follows, or nothing is buffered.
+// Reads nothing.
+std::string_view glued_after(const int_reader& reader);
 
 // Reads `count` integers into `values`, stopping at the first failure.
 read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size_t count);

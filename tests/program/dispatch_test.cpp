@@ -88,9 +88,10 @@ TEST_P(program_with_kernel, refuses_a_run_of_signs_from_a_pipe_and_a_file) {
     while (run.size() < run_length) {
       run += sign;
     }
-    const std::string expected_err =
-        "two_largest: item 1: expected a decimal integer, found \"" + run.substr(0, 32) + "...\"\n";
     for (const std::string after_item : {"", " "}) {
+      const std::string expected_err = "two_largest: item 1 (counted from 0): expected a decimal integer, found \"" +
+                                       run.substr(0, 32) + "...\"" +
+                                       (after_item.empty() ? ", just after the 5 taken as item 0" : "") + "\n";
       std::string input = std::to_string(run_length) + "\n" + std::string(100, ' ') + "5";
       input += after_item;
       input += run;

@@ -25,7 +25,7 @@ TEST(program, writes_the_example_dialogue_exactly_and_ignores_arguments) {
 TEST(program, bad_input_ends_with_status_1) {
   const child_result run = run_two_largest("3 1 x\n");
   EXPECT_EQ(run.out, prompts);
-  EXPECT_EQ(run.err, "two_largest: item 1: expected a decimal integer, found \"x\"\n");
+  EXPECT_EQ(run.err, "two_largest: item 1 (counted from 0): expected a decimal integer, found \"x\"\n");
   EXPECT_EQ(run.exit_status, 1);
 }
 
@@ -99,7 +99,9 @@ TEST(program, fails_at_once_on_a_huge_length_without_items) {
   // AddressSanitizer would write the shadow of the whole array at once.
   const child_options options{.environment = {"ASAN_OPTIONS=poison_heap=0"}};
   const child_result run = run_two_largest("2147483647\n", options);
-  EXPECT_EQ(run.err, "two_largest: item 0: expected a decimal integer, found end of input\n");
+  EXPECT_EQ(run.err,
+            "two_largest: item 0 (counted from 0): expected a decimal integer, found end of input after 0 of "
+            "2147483647 items\n");
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_LT(run.peak_rss_kib, 64 * 1024);
 }
@@ -113,8 +115,10 @@ TEST(program, fails_cleanly_on_lengths_beyond_a_32_bit_address_space) {
     SCOPED_TRACE(length);
     const child_result run = run_two_largest(std::to_string(length) + "\n", options);
     const std::string expected_err =
-        sizeof(void*) < 8 ? "two_largest: length: cannot allocate memory for " + std::to_string(length) + " items\n"
-                          : "two_largest: item 0: expected a decimal integer, found end of input\n";
+        sizeof(void*) < 8
+            ? "two_largest: length: cannot allocate memory for " + std::to_string(length) + " items\n"
+            : "two_largest: item 0 (counted from 0): expected a decimal integer, found end of input after 0 of " +
+                  std::to_string(length) + " items\n";
     EXPECT_EQ(run.err, expected_err);
     EXPECT_EQ(run.exit_status, 1);
   }

@@ -54,7 +54,8 @@ run_program("3 1 x\n")
 if(NOT status STREQUAL "1")
   message(FATAL_ERROR "a bad input ended with status ${status}")
 endif()
-expect_bytes("standard error" "${err}" "two_largest: item 1: expected a decimal integer, found \"x\"${crlf}" TRUE)
+expect_bytes("standard error" "${err}"
+             "two_largest: item 1 (counted from 0): expected a decimal integer, found \"x\"${crlf}" TRUE)
 expect_bytes("standard output" "${out}" "${prompts}Press any key to continue" FALSE)
 
 # CRLF input, as Notepad writes it, reads as LF input does.
@@ -70,5 +71,6 @@ run_program("3 5 7${ctrl_z} 9\n")
 if(NOT status STREQUAL "1")
   message(FATAL_ERROR "input cut by Ctrl-Z ended with status ${status}")
 endif()
-expect_bytes("standard error" "${err}" "two_largest: item 2: expected a decimal integer, found end of input${crlf}"
+expect_bytes("standard error" "${err}"
+             "two_largest: item 2 (counted from 0): expected a decimal integer, found end of input after 2 of 3 items${crlf}"
              TRUE)

@@ -20,6 +20,7 @@ struct reader_case {
   read_status then;                  // what the read after them gives
   std::string found = {};            // what that read quotes, if it fails on a token
   bool found_cut = false;
+  bool glued = false;  // that token began right after a digit of the value before it
 };
 
 // Each case runs placed where the block loop takes it, with every kernel:
@@ -58,6 +59,7 @@ TEST_P(read_int32_test, reads_like_formatted_extraction) {
   EXPECT_EQ(last.failure.status, c.then);
   EXPECT_EQ(last.failure.found(), c.found);
   EXPECT_EQ(last.failure.found_cut, c.found_cut);
+  EXPECT_EQ(last.failure.glued, c.glued);
 }
 
 const reader_case reader_cases[] = {
@@ -73,19 +75,20 @@ const reader_case reader_cases[] = {
     {"padded_past_the_top", "+0004294967296", {}, read_status::out_of_range, "+0004294967296"},
     {"forty_nines", std::string(40, '9'), {}, read_status::out_of_range, std::string(32, '9'), true},
     // The first byte that cannot continue a token is left for the next read.
-    {"hex", "0x10", {0}, read_status::not_a_number, "x10"},
-    {"letters_after_digits", "12abc 5", {12}, read_status::not_a_number, "abc"},
-    {"comma", "5,6", {5}, read_status::not_a_number, ",6"},
-    {"sign_at_the_end", "7-", {7}, read_status::not_a_number, "-"},
+    {"hex", "0x10", {0}, read_status::not_a_number, "x10", false, true},
+    {"letters_after_digits", "12abc 5", {12}, read_status::not_a_number, "abc", false, true},
+    {"comma", "5,6", {5}, read_status::not_a_number, ",6", false, true},
+    {"sign_at_the_end", "7-", {7}, read_status::not_a_number, "-", false, true},
     {"two_signs", "+-5", {}, read_status::not_a_number, "+-5"},
     {"sign_before_a_blank", "- 5", {}, read_status::not_a_number, "-"},
     {"sign_alone_last", "3 +", {3}, read_status::not_a_number, "+"},
-    {"decimal_point", "1.5", {1}, read_status::not_a_number, ".5"},
+    {"letters_after_a_blank", "12 abc", {12}, read_status::not_a_number, "abc"},
+    {"decimal_point", "1.5", {1}, read_status::not_a_number, ".5", false, true},
     // A sign glued to the digits before it ends their token and starts its own.
     {"glued_signs", "12-34 5+6 -7-8+09", {12, -34, 5, 6, -7, -8, 9}, read_status::end_of_input},
-    {"glued_sign_before_a_blank", "12- 5", {12}, read_status::not_a_number, "-"},
-    {"glued_two_signs", "12+-5", {12}, read_status::not_a_number, "+-5"},
-    {"glued_out_of_range", "1-2147483649 2", {1}, read_status::out_of_range, "-2147483649"},
+    {"glued_sign_before_a_blank", "12- 5", {12}, read_status::not_a_number, "-", false, true},
+    {"glued_two_signs", "12+-5", {12}, read_status::not_a_number, "+-5", false, true},
+    {"glued_out_of_range", "1-2147483649 2", {1}, read_status::out_of_range, "-2147483649", false, true},
     {"control_and_high_bytes", "\x01\x7f\xff", {}, read_status::not_a_number, "\x01\x7f\xff"},
     {"forty_letters", std::string(40, 'z'), {}, read_status::not_a_number, std::string(32, 'z'), true},
 };
