@@ -45,9 +45,11 @@ values (in the last-level cache). --growth adds two_largest alone on
 10^6, 10^7 and 10^8 random items. --document FILE writes all of it, with
 the date, the CPU and the commit, into FILE between its two marker lines.
 
-As it goes it says on standard error what it builds and times; stopped
-(Ctrl-C), it prints the tables as far as they were measured, and writes
-no document.
+Before it starts it checks the tools it will need, and stops at once,
+naming the Debian package of any that is missing. As it goes it says on
+standard error what it builds and times; stopped (Ctrl-C), or where a step
+fails, it prints the tables as far as they were measured, and writes no
+document.
 """
 
 import argparse
@@ -87,6 +89,20 @@ class Program:
     command: list
     checked: bool = True
     reduced: bool = False  # runs a lesser kernel than its tree's best: not timed through a pipe
+
+
+def check_tools(args):
+    """Stops at once where a tool this run will need is missing, naming the
+    Debian package that has it, before minutes of measuring are lost."""
+    tools = {"cmake": "cmake", "ninja": "ninja-build", "c++": "g++", "git": "git", "awk": "mawk", "cat": "coreutils"}
+    if args.instructions:
+        tools["valgrind"] = "valgrind"
+    missing = sorted({package for tool, package in tools.items() if shutil.which(tool) is None})
+    headers = [pathlib.Path(prefix) / "include/benchmark/benchmark.h" for prefix in ("/usr", "/usr/local")]
+    if not any(header.exists() for header in headers):
+        missing.append("libbenchmark-dev")
+    if missing:
+        sys.exit(f"compare.py: missing what it needs; install (Debian): {' '.join(missing)}")
 
 
 def progress(message):
@@ -372,6 +388,7 @@ def main():
     parser.add_argument("--data", help="folder for the inputs (default: a temporary one, removed after)")
     parser.add_argument("--document", metavar="FILE", help="write the tables into FILE between its markers")
     args = parser.parse_args()
+    check_tools(args)
 
     build(ROOT, BUILD, with_benchmarks=True)
     x86 = platform.machine() in ("x86_64", "AMD64")
@@ -393,9 +410,10 @@ def main():
             lines += kernel_alone_rows()
         if args.growth:
             lines += growth_rows(args, data)
-    except KeyboardInterrupt:
+    except (KeyboardInterrupt, Exception, SystemExit) as failure:
         print("\n".join(lines))
-        sys.exit("compare.py: stopped; above, what was measured before")
+        reason = "stopped" if isinstance(failure, KeyboardInterrupt) else f"failed ({failure})"
+        sys.exit(f"compare.py: {reason}; above, what was measured before")
     finally:
         if not args.data:
             shutil.rmtree(data)
