@@ -20,11 +20,15 @@ endfunction()
 
 if(WIN32)
   # As Windows users expect a program's .zip: the program at the top, the
-  # texts with extensions that open them.
+  # texts with extensions that open them, with Windows' line ends, and a
+  # README of its own, for a user who runs the program, not one who builds
+  # it.
   install(TARGETS two_largest RUNTIME DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES README.md DESTINATION . RENAME README.txt)
-  install(FILES NEWS.md DESTINATION . RENAME NEWS.txt)
+  configure_file(doc/windows-readme.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(NEWS.md NEWS.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/NEWS.txt
+                ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
   install(TARGETS two_largest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   configure_file(doc/two_largest.1.in two_largest.1 @ONLY)

@@ -79,6 +79,20 @@ elseif(GENERATOR STREQUAL "ZIP")
 
   file(MAKE_DIRECTORY ${work}/root)
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${package} WORKING_DIRECTORY ${work}/root)
+  # The texts with Windows' line ends, and a README that says how to run
+  # the program before anything else.
+  foreach(name LICENSE.txt README.txt NEWS.txt)
+    # Byte by byte, a blank apart: read as text, CMake would take CRLF for LF.
+    file(READ ${work}/root/${top}/${name} text HEX)
+    string(REGEX REPLACE "(..)" "\\1 " bytes "${text}")
+    string(REGEX MATCHALL "0d 0a " crlf_ends "${bytes}")
+    string(REGEX MATCHALL "0a " line_ends "${bytes}")
+    list(LENGTH crlf_ends crlf_count)
+    list(LENGTH line_ends line_count)
+    expect(crlf_count EQUAL line_count "${name} has ${line_count} line ends, ${crlf_count} of them CRLF")
+  endforeach()
+  file(STRINGS ${work}/root/${top}/README.txt readme_head LIMIT_COUNT 15)
+  expect(readme_head MATCHES "two_largest\\.exe" "README.txt does not name two_largest.exe in its first 15 lines")
   set(program ${work}/root/${top}/two_largest.exe)
   # The machine of its PE header, at the offset that 0x3c holds, past "PE\0\0".
   file(READ ${program} pe_offset OFFSET 60 LIMIT 4 HEX)
