@@ -49,6 +49,23 @@ endif()
 
 set(CPACK_PACKAGE_NAME two_largest)
 set(CPACK_PACKAGE_VENDOR "${maintainer_name}")
+# The time of the files in a .zip: SOURCE_DATE_EPOCH where the build is
+# given one, as Debian's reproducible builds are, else the date of
+# debian/changelog's latest entry, so that a .zip of one commit is the same
+# whenever it is made (cmake/reproducible_zip.cmake). Where no `date`
+# reads that date (a Windows host), the files keep their own.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(CPACK_TWO_LARGEST_FILE_TIME $ENV{SOURCE_DATE_EPOCH})
+else()
+  file(STRINGS debian/changelog latest_trailer REGEX "^ -- " LIMIT_COUNT 1)
+  string(REGEX REPLACE "^.*>  " "" latest_date "${latest_trailer}")
+  execute_process(COMMAND date -u -d "${latest_date}" +%s OUTPUT_VARIABLE CPACK_TWO_LARGEST_FILE_TIME
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE date_status)
+  if(NOT date_status EQUAL 0)
+    set(CPACK_TWO_LARGEST_FILE_TIME "")
+  endif()
+endif()
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/reproducible_zip.cmake)
 set(CPACK_PACKAGE_CONTACT "${maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # The Debian package's long description, from debian/control.
@@ -59,8 +76,9 @@ string(STRIP "${long_description}" long_description)
 set(CPACK_PACKAGE_DESCRIPTION "${long_description}")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
 if(WIN32)
+  # The linker strips an optimised program (mingw-w64.cmake): strip would
+  # write the time into its header.
   set(package_generator ZIP)
   # x86_64, or x86 for a 32-bit build, as Windows names them.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
@@ -70,6 +88,7 @@ if(WIN32)
   endif()
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
+  set(CPACK_STRIP_FILES ON)
   set(package_generator DEB)
   # Debian's names take no underscore.
   set(CPACK_DEBIAN_PACKAGE_NAME two-largest)

@@ -1,7 +1,10 @@
 # Cross-builds for Windows with Debian's MinGW-w64 (posix threads), the CPU
 # named by TWO_LARGEST_WINDOWS_CPU: x86_64 (the default) or i686, for 32-bit
 # Windows. Programs are linked statically, so that they need no DLL beside
-# them.
+# them, and with no link time in their PE header, so that a build of one
+# commit is the same byte for byte whenever and wherever it is made; an
+# optimised build is stripped as it is linked, where strip, as CPack runs
+# it, would write the time of stripping into the header.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TWO_LARGEST_WINDOWS_CPU)
 if(NOT TWO_LARGEST_WINDOWS_CPU)
   set(TWO_LARGEST_WINDOWS_CPU x86_64)
@@ -19,7 +22,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 
 # GCC for Windows keeps the stack 16-byte aligned and cannot align the 32-
 # and 64-byte slots that AVX2 and AVX-512 code spills vectors to (GCC bug
