@@ -92,6 +92,7 @@ struct avx2 {
   using tiny_batches = avx2_tiny_batches;
   using batches = sse_fours;
   using digits = x86_digits;
+  static constexpr optional_hooks brings{.lowest_bit_index = true, .batches = true};
 };
 static_assert(block_loop_kernel<avx2>);
 

@@ -194,6 +194,7 @@ struct avx512_blocks {
 struct avx512_careful {
   using blocks = avx512_blocks;
   using digits = x86_digits;
+  static constexpr optional_hooks brings{.write_token_ends = true};
 };
 static_assert(block_loop_kernel<avx512_careful>);
 

@@ -33,22 +33,32 @@ using read_whole_tokens_function = read_progress(std::span<const char> buffered,
                                                  read_progress from);
 
 // THE STRUCT: three or four groups of hooks, each a type that a concept
-// below names; the shared block loop (block_loop/block_loop.inl) runs them
-// and is the kernel's entry. A kernel without a vector unit names no
-// batches, and the loop converts a token at a time. A kernel may instead
-// bring a loop of its own (avx512.cpp), define the entry itself, and call
-// the block loop's passes where its own cannot go on.
+// below names, and the optional hooks it brings; the shared block loop
+// (block_loop/block_loop.inl) runs them and is the kernel's entry. A
+// kernel without a vector unit names no batches, and the loop converts a
+// token at a time. A kernel may instead bring a loop of its own
+// (avx512.cpp), define the entry itself, and call the block loop's passes
+// where its own cannot go on.
 //
 //   struct my_kernel {
 //     using blocks = ...;        // block_classifier: where the tokens are
 //     using tiny_batches = ...;  // tiny_batcher: tiny tokens, many at once
 //     using batches = ...;       // batcher: any token the fast path takes
 //     using digits = ...;        // careful_digits: one token, checked
+//     static constexpr optional_hooks brings{.batches = true};
 //   };
 //   static_assert(block_loop_kernel<my_kernel>);
 
-// The bytes the loop classifies at once, and their classes, bit i for byte
-// i.
+// The optional hooks a kernel brings, said where it names its groups: one
+// misspelt, missing or unsaid fails block_loop_kernel, where the loop would
+// otherwise take its default in silence and run slower.
+struct optional_hooks {
+  bool lowest_bit_index = false;  // blocks::lowest_bit_index
+  bool write_token_ends = false;  // blocks::write_token_ends
+  bool batches = false;           // the groups tiny_batches and batches
+};
+
+// The bytes the loop classifies at once, and their classes, bit i for byte i.
 inline constexpr int block_bytes = 64;
 struct block_classes {
   std::uint64_t spaces;  // white space in the "C" locale: blank, \t \n \v \f \r
@@ -74,10 +84,16 @@ inline constexpr std::ptrdiff_t reach_before_block = hook_reach;
 // from 0 to 64 for none), where std::countr_zero is not the unit's best; or
 // write_token_ends(bits, count, block, ends), which writes `block` plus the
 // index of each of the `count` set bits of `bits`, lowest first, with room
-// for ends_a_write more.
-template <class blocks>
-concept block_classifier = requires(const char* block) {
+// for ends_a_write more. `brings` says which are there.
+template <class blocks, optional_hooks brings>
+concept block_classifier = requires(const char* block, std::uint64_t bits, std::size_t count, const char** ends) {
   { blocks::classify_block(block) } -> std::same_as<block_classes>;
+  requires brings.lowest_bit_index == requires {
+    { blocks::lowest_bit_index(bits) } -> std::same_as<std::ptrdiff_t>;
+  };
+  requires brings.write_token_ends == requires {
+    { blocks::write_token_ends(bits, count, block, ends) } -> std::same_as<void>;
+  };
 };
 inline constexpr std::size_t ends_a_write = 8;
 
@@ -112,20 +128,23 @@ concept careful_digits = requires(const char* end, int digit_count) {
   { digits::digits_value(end, digit_count) } -> std::same_as<std::uint64_t>;
 };
 
-// Whether a kernel that names batches names tiny batches and batches.
+// Whether a kernel brings its batches exactly where it says it does.
 template <class kernel>
-constexpr bool batches_if_named() {
-  if constexpr (requires { typename kernel::batches; }) {
+constexpr bool batches_as_brought() {
+  constexpr bool names_tiny_batches = requires { typename kernel::tiny_batches; };
+  constexpr bool names_batches = requires { typename kernel::batches; };
+  if constexpr (kernel::brings.batches) {
     return tiny_batcher<typename kernel::tiny_batches> && batcher<typename kernel::batches>;
   }
-  return true;
+  return !names_tiny_batches && !names_batches;
 }
 
 template <class kernel>
 concept block_loop_kernel = requires {
-  requires block_classifier<typename kernel::blocks>;
+  requires std::same_as<decltype(kernel::brings), const optional_hooks>;
+  requires block_classifier<typename kernel::blocks, kernel::brings>;
   requires careful_digits<typename kernel::digits>;
-  requires batches_if_named<kernel>();
+  requires batches_as_brought<kernel>();
 };
 
 #endif

@@ -229,6 +229,7 @@ struct neon {
   using tiny_batches = neon_tiny_batches;
   using batches = neon_fours;
   using digits = neon_digits;
+  static constexpr optional_hooks brings{.batches = true};
 };
 static_assert(block_loop_kernel<neon>);
 

@@ -15,6 +15,7 @@ namespace {
 struct word_at_a_time {
   using blocks = word_blocks;
   using digits = word_digits;
+  static constexpr optional_hooks brings{};
 };
 static_assert(block_loop_kernel<word_at_a_time>);
 

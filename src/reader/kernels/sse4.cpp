@@ -86,6 +86,7 @@ struct sse4 {
   using tiny_batches = sse4_tiny_batches;
   using batches = sse_fours;
   using digits = x86_digits;
+  static constexpr optional_hooks brings{.lowest_bit_index = true, .batches = true};
 };
 static_assert(block_loop_kernel<sse4>);
 

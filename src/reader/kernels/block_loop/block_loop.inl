@@ -62,10 +62,10 @@ inline std::uint64_t lowest_set_bits(std::uint64_t bits, std::size_t count) {
 
 // The index of the lowest set bit of `bits`, by the kernel's own hook where
 // it has one; for none, any index from 0 to 64.
-template <block_classifier blocks>
+template <block_loop_kernel kernel>
 TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
-  if constexpr (requires { blocks::lowest_bit_index(bits); }) {
-    return blocks::lowest_bit_index(bits);
+  if constexpr (kernel::brings.lowest_bit_index) {
+    return kernel::blocks::lowest_bit_index(bits);
   } else {
     return std::countr_zero(bits);
   }
@@ -77,19 +77,19 @@ TWO_LARGEST_ALWAYS_INLINE std::ptrdiff_t lowest_bit_index(std::uint64_t bits) {
 // multiple of ends_a_write, it writes pointers that mean nothing, so that
 // the count is branched on once every ends_a_write, and not at all up to
 // ends_a_write.
-template <block_classifier blocks>
+template <block_loop_kernel kernel>
 TWO_LARGEST_ALWAYS_INLINE void write_token_ends(std::uint64_t bits, std::size_t count, const char* block,
                                                 const char** token_ends) {
-  if constexpr (requires { blocks::write_token_ends(bits, count, block, token_ends); }) {
-    blocks::write_token_ends(bits, count, block, token_ends);
+  if constexpr (kernel::brings.write_token_ends) {
+    kernel::blocks::write_token_ends(bits, count, block, token_ends);
   } else {
     for (std::size_t i = 0; i < ends_a_write; ++i) {
-      token_ends[i] = block + lowest_bit_index<blocks>(bits);
+      token_ends[i] = block + lowest_bit_index<kernel>(bits);
       bits &= bits - 1;
     }
     for (std::size_t done = ends_a_write; done < count; done += ends_a_write) {
       for (std::size_t i = 0; i < ends_a_write; ++i) {
-        token_ends[done + i] = block + lowest_bit_index<blocks>(bits);
+        token_ends[done + i] = block + lowest_bit_index<kernel>(bits);
         bits &= bits - 1;
       }
     }
@@ -125,7 +125,7 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
       ends_count = still_wanted;
     }
   }
-  write_token_ends<typename kernel::blocks>(ends, ends_count, block, finder.token_ends + finder.found);
+  write_token_ends<kernel>(ends, ends_count, block, finder.token_ends + finder.found);
   finder.found += ends_count;
   finder.blank_before = classes.spaces >> (block_bytes - 1);
   if (finder.blank_before != 0) {

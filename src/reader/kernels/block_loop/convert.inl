@@ -131,7 +131,7 @@ TWO_LARGEST_ALWAYS_INLINE bool convert_in_batches(found_tokens tokens, std::int3
 // not take, and returns how many it converted.
 template <block_loop_kernel kernel>
 TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens(found_tokens tokens, std::int32_t* values) {
-  if constexpr (requires { typename kernel::batches; }) {
+  if constexpr (kernel::brings.batches) {
     if (convert_in_batches<typename kernel::tiny_batches, typename kernel::batches>(tokens, values)) {
       return tokens.size();
     }
