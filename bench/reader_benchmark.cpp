@@ -22,6 +22,7 @@
 #include "reader/int_reader.hpp"
 #include "reader/kernels/dispatch.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 constexpr int value_count = 1'000'000;
@@ -113,12 +114,10 @@ void kernel_in_one_read(benchmark::State& state, int shape, const reader_kernel*
   run_kernel(state, text.substr(0, cut), values_in_read, kernel);
 }
 
-}  // namespace
-
 // One benchmark a shape and a kernel this CPU runs, named
 // "read_all/SHAPE/KERNEL", "kernel_alone/SHAPE/KERNEL" and
 // "kernel_in_one_read/SHAPE/KERNEL".
-int main(int argc, char** argv) {
+void register_benchmarks() {
   for (int shape = 0; shape < static_cast<int>(std::size(shape_names)); ++shape) {
     for (const reader_kernel* kernel : runnable_kernels()) {
       const std::string name = std::string(shape_names[shape]) + "/" + kernel->name;
@@ -133,6 +132,13 @@ int main(int argc, char** argv) {
       // NOLINTEND(readability-redundant-string-cstr)
     }
   }
+}
+
+}  // namespace
+}  // namespace two_largest_reader
+
+int main(int argc, char** argv) {
+  two_largest_reader::register_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

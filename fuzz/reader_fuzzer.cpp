@@ -21,6 +21,7 @@
 #include "reader/int_reader.hpp"
 #include "reference_extraction.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 // The fuzzed bytes behind a file descriptor, as standard input holds them.
@@ -75,20 +76,19 @@ void check_dialogue(const std::string& bytes, const read_outcome& reference) {
   }
 }
 
-}  // namespace
-
 // Says which kernels go unfuzzed here, as the tests say which they skip.
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+void say_which_kernels_go_unfuzzed() {
   for (const reader_kernel& kernel : compiled_kernels()) {
     if (!cpu_runs(kernel)) {
       std::fprintf(stderr, "reader_fuzzer: not fuzzing the %s kernel: this CPU lacks %s\n", kernel.name, kernel.needs);
     }
   }
-  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+// The reader, through every buffer size and kernel, and the dialogue, over
+// `bytes`; aborts where either differs from extraction.
+void check_input(const std::string& bytes) {
+  const std::size_t size = bytes.size();
   const read_outcome reference = extract_with_istream(bytes);
   for (const std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{130}, std::size_t{65536}}) {
     // A read a byte or two: only for short inputs, or the runs crawl.
@@ -105,5 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check_dialogue(bytes, reference);
+}
+
+}  // namespace
+}  // namespace two_largest_reader
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  two_largest_reader::say_which_kernels_go_unfuzzed();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  two_largest_reader::check_input(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -10,6 +10,13 @@
 #include "platform/io.hpp"
 #include "two_largest.hpp"
 
+using two_largest_reader::int_reader;
+using two_largest_reader::quoted_token_bytes;
+using two_largest_reader::read_failure;
+using two_largest_reader::read_many_result;
+using two_largest_reader::read_result;
+using two_largest_reader::read_status;
+
 namespace {
 
 // The fewest items that have a second largest.
@@ -216,7 +223,7 @@ bool converse(int_reader& input, dialogue& run) {
   if (!write_line(run, "enter lenght of your array")) {
     return false;
   }
-  const read_result length_read = read_int32(input);
+  const read_result length_read = two_largest_reader::read_int32(input);
   if (length_read.failure.status != read_status::ok) {
     return fail_read(run, {.is_length = true, .index = 0, .count = 0, .before = 0}, length_read.failure);
   }
@@ -225,7 +232,7 @@ bool converse(int_reader& input, dialogue& run) {
     line message{};
     message << "length: expected at least " << std::int64_t{smallest_length} << ", found " << std::int64_t{length};
     // A typo glued to it ("1.5"): what a person sees as the length.
-    if (const std::string_view glued = glued_after(input); !glued.empty()) {
+    if (const std::string_view glued = two_largest_reader::glued_after(input); !glued.empty()) {
       quote_for_terminal(message << ", just before ", glued, false) << " glued to it";
     }
     return fail(run, message);
@@ -236,11 +243,12 @@ bool converse(int_reader& input, dialogue& run) {
     message << "length: cannot allocate memory for " << std::int64_t{length} << " items";
     return fail(run, message);
   }
-  read_through(input, reinterpret_cast<char*>(items.get() + length), run.items_read_bytes);
+  two_largest_reader::read_through(input, reinterpret_cast<char*>(items.get() + length), run.items_read_bytes);
   if (!write_line(run, "enter items of your array")) {
     return false;
   }
-  const read_many_result items_read = read_int32s(input, items.get(), static_cast<std::size_t>(length));
+  const read_many_result items_read =
+      two_largest_reader::read_int32s(input, items.get(), static_cast<std::size_t>(length));
   if (items_read.failure.status != read_status::ok) {
     const std::size_t index = items_read.count;
     const std::int64_t before = index == 0 ? length : items[index - 1];

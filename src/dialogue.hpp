@@ -12,6 +12,6 @@
 // descriptor `out`, each line whole as it ends. On bad input it writes one
 // "two_largest: ..." line to `err` and no report. Returns the exit status: 0
 // after a report that reached `out`, 1 otherwise.
-int run_dialogue(int_reader& input, std::size_t items_read_bytes, int out, int err);
+int run_dialogue(two_largest_reader::int_reader& input, std::size_t items_read_bytes, int out, int err);
 
 #endif

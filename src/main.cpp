@@ -13,7 +13,8 @@ char input_buffer[length_read_bytes];
 
 int main() {
   const std::size_t items_read_bytes = prepare_input(standard_input);
-  int_reader input = make_int_reader(standard_input, input_buffer, sizeof input_buffer);
+  two_largest_reader::int_reader input =
+      two_largest_reader::make_int_reader(standard_input, input_buffer, sizeof input_buffer);
   const int status = run_dialogue(input, items_read_bytes, standard_output, standard_error);
   // After an error too, so that a console window closing at exit leaves the
   // message readable.

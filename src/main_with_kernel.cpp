@@ -22,17 +22,18 @@ char input_buffer[length_read_bytes];
 }  // namespace
 
 int main(int argc, char** argv) {
-  const reader_kernel* kernel = argc == 2 ? compiled_kernel_named(argv[1]) : nullptr;
-  if (kernel == nullptr || !cpu_runs(*kernel)) {
+  namespace reader = two_largest_reader;
+  const reader::reader_kernel* kernel = argc == 2 ? reader::compiled_kernel_named(argv[1]) : nullptr;
+  if (kernel == nullptr || !reader::cpu_runs(*kernel)) {
     std::fputs("usage: two_largest_with_kernel NAME, NAME one of:", stderr);
-    for (const reader_kernel* runnable : runnable_kernels()) {
+    for (const reader::reader_kernel* runnable : reader::runnable_kernels()) {
       std::fprintf(stderr, " %s", runnable->name);
     }
-    std::fprintf(stderr, "\nthe program takes: %s\n", best_kernel().name);
+    std::fprintf(stderr, "\nthe program takes: %s\n", reader::best_kernel().name);
     return 2;
   }
   const std::size_t items_read_bytes = prepare_input(standard_input);
-  int_reader input = make_int_reader(standard_input, input_buffer, sizeof input_buffer, *kernel);
+  reader::int_reader input = reader::make_int_reader(standard_input, input_buffer, sizeof input_buffer, *kernel);
   const int status = run_dialogue(input, items_read_bytes, standard_output, standard_error);
   console_pause();
   return status;

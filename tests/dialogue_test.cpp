@@ -9,6 +9,7 @@
 #include "reader/int_reader.hpp"
 #include "temporary_file.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 struct dialogue_result {
@@ -124,3 +125,4 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(32, '7') + "...\"\n"}));
 
 }  // namespace
+}  // namespace two_largest_reader

@@ -8,6 +8,8 @@
 #include "reader/int_scan.hpp"
 #include "reader/token_rules.hpp"
 
+namespace two_largest_reader {
+
 namespace {
 
 // The byte before the next one not yet read, white space before the first.
@@ -159,3 +161,5 @@ read_result read_int32(int_reader& reader) {
   const read_many_result result = read_int32s(reader, &value, 1);
   return {value, result.failure};
 }
+
+}  // namespace two_largest_reader

@@ -8,6 +8,8 @@
 #include "reader/kernels/dispatch.hpp"
 #include "reader/read_status.hpp"
 
+namespace two_largest_reader {
+
 // Why a read stopped, with what the caller needs to report it; status ok
 // when it did not.
 struct read_failure {
@@ -73,5 +75,7 @@ std::string_view glued_after(const int_reader& reader);
 
 // Reads `count` integers into `values`, stopping at the first failure.
 read_many_result read_int32s(int_reader& reader, std::int32_t* values, std::size_t count);
+
+}  // namespace two_largest_reader
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "reader/token_rules.hpp"
 
+namespace two_largest_reader {
+
 namespace {
 
 // Past this every magnitude is out of range for either sign, so scanning can
@@ -54,3 +56,5 @@ read_status finish_int32(const int_scan& scan, std::int32_t& value) {
   value = to_int32(scan.magnitude, scan.negative);
   return read_status::ok;
 }
+
+}  // namespace two_largest_reader

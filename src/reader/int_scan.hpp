@@ -9,6 +9,8 @@
 
 #include "reader/read_status.hpp"
 
+namespace two_largest_reader {
+
 // The state of one extraction, carried from buffer to buffer while a token
 // straddles refills. Starts value-initialised.
 struct int_scan {
@@ -35,5 +37,7 @@ const char* scan_int32(int_scan& scan, const char* first, const char* last);
 // The status of a scanned token (ok, not_a_number or out_of_range), and its
 // value when ok.
 read_status finish_int32(const int_scan& scan, std::int32_t& value);
+
+}  // namespace two_largest_reader
 
 #endif

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace two_largest_reader {
+
 // How many of a failed token's first bytes a read keeps, to quote.
 inline constexpr std::size_t quoted_token_bytes = 32;
 
@@ -15,5 +17,7 @@ enum class read_status : std::uint8_t {
   end_of_input,  // the input ended before the token started
   read_error,    // the input could not be read
 };
+
+}  // namespace two_largest_reader
 
 #endif

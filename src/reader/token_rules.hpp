@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace two_largest_reader {
+
 // Whether `c` is white space in the "C" locale: blank, \t, \n, \v, \f, \r.
 constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -36,5 +38,7 @@ constexpr std::int32_t to_int32(std::uint64_t magnitude, bool negative) {
 // positive, it is at most 2^31. A kernel keeps the largest of each.
 constexpr std::uint32_t most_before_last_eight_digits = 21;
 constexpr std::uint32_t most_magnitude_plus_positive = std::uint32_t{1} << 31;
+
+}  // namespace two_largest_reader
 
 #endif

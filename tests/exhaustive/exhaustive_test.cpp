@@ -34,6 +34,7 @@
 #include "reader/int_scan.hpp"
 #include "reader/kernels/dispatch.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
@@ -343,9 +344,8 @@ void report_progress(const std::atomic<std::size_t>& done_chunks, std::size_t ch
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The test, as main runs it.
+int check_every_value(int argc, char** argv) {
   const bool slice = argc == 2 && std::string_view(argv[1]) == "--slice";
   if (argc > 2 || (argc == 2 && !slice)) {
     std::fputs("usage: exhaustive_test [--slice]\n", stderr);
@@ -416,3 +416,8 @@ int main(int argc, char** argv) {
   std::printf("0 failures\n");
   return 0;
 }
+
+}  // namespace
+}  // namespace two_largest_reader
+
+int main(int argc, char** argv) { return two_largest_reader::check_every_value(argc, argv); }

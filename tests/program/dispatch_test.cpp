@@ -23,6 +23,7 @@
 #include "kernel_test.hpp"
 #include "program_under_test.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 // `command` as found on PATH, or empty.
@@ -234,3 +235,4 @@ TEST(dispatch, takes_the_kernel_of_each_cpu_model_and_gives_the_report) {
 }
 
 }  // namespace
+}  // namespace two_largest_reader

@@ -12,6 +12,7 @@
 #include "reference_extraction.hpp"
 #include "temporary_file.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 // Reads in calls of several sizes: one value, as the length is read; a few,
@@ -144,3 +145,4 @@ INSTANTIATE_TEST_SUITE_P(kernels, read_int32_differential, testing::Combine(ever
                          kernel_test_name());
 
 }  // namespace
+}  // namespace two_largest_reader

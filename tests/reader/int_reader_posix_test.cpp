@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+namespace two_largest_reader {
 namespace {
 
 using std::chrono_literals::operator""s;
@@ -78,3 +79,4 @@ TEST(read_int32, waits_for_input_that_does_not_block) {
 }
 
 }  // namespace
+}  // namespace two_largest_reader

@@ -11,6 +11,7 @@
 #include "platform/io.hpp"
 #include "temporary_file.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 struct reader_case {
@@ -156,3 +157,4 @@ TEST(read_int32, reads_a_token_of_a_million_leading_zeros) {
 }
 
 }  // namespace
+}  // namespace two_largest_reader

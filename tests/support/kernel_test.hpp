@@ -18,6 +18,8 @@
 #include "reader/kernels/block_loop/pass_shape.hpp"
 #include "reader/kernels/dispatch.hpp"
 
+namespace two_largest_reader {
+
 // A test of the reader's kernels, run once for each kernel this build
 // compiles (the first parameter) and each value of the `more` parameters. A
 // kernel that this CPU cannot run is reported as skipped, with what it
@@ -114,5 +116,7 @@ inline read_progress read_kernel_buffer(const reader_kernel& kernel, const kerne
                                         std::span<std::int32_t> values) {
   return kernel.read_whole_tokens(buffer.bytes, values, {buffer.tokens_offset, 0});
 }
+
+}  // namespace two_largest_reader
 
 #endif

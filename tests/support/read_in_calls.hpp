@@ -9,6 +9,8 @@
 #include "reader/int_reader.hpp"
 #include "reference_extraction.hpp"
 
+namespace two_largest_reader {
+
 // What the reader gives for all that `fd` holds, read from where it stands
 // through a buffer of `capacity` bytes with `kernel`, in calls of read_int32s
 // of `call_sizes`, taken in turn, until one fails: so that calls end at every
@@ -31,5 +33,7 @@ inline read_outcome read_in_calls(int fd, std::size_t capacity, const reader_ker
     }
   }
 }
+
+}  // namespace two_largest_reader
 
 #endif

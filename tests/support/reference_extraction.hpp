@@ -11,6 +11,8 @@
 
 #include "reader/read_status.hpp"
 
+namespace two_largest_reader {
+
 // What a run of reads gives: the values up to the first failure, and why the
 // read after them failed.
 struct read_outcome {
@@ -51,5 +53,7 @@ inline read_outcome extract_with_istream(const std::string& input) {
     outcome.values.push_back(value);
   }
 }
+
+}  // namespace two_largest_reader
 
 #endif

@@ -2,6 +2,7 @@
 // tiny tokens converted eight at a time, and the others four at a time as
 // the SSE4 kernel converts them.
 
+#define TWO_LARGEST_KERNEL avx2
 #define TWO_LARGEST_KERNEL_UNITS TWO_LARGEST_AVX2_UNITS
 #include "reader/kernels/x86/begin.inl"
 
@@ -98,6 +99,6 @@ static_assert(block_loop_kernel<avx2>);
 
 }  // namespace
 
-read_whole_tokens_function* const avx2_kernel::read_whole_tokens = read_tokens_in_blocks<avx2>;
+read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<avx2>;
 
 #include "reader/kernels/block_loop/end.inl"

@@ -34,6 +34,7 @@
 
 #include <array>
 
+#define TWO_LARGEST_KERNEL avx512
 #define TWO_LARGEST_KERNEL_UNITS TWO_LARGEST_AVX512_UNITS
 #include "reader/kernels/x86/begin.inl"
 
@@ -642,6 +643,6 @@ read_progress read_in_registers(std::span<const char> buffered, std::span<std::i
 
 }  // namespace
 
-read_whole_tokens_function* const avx512_kernel::read_whole_tokens = read_in_registers;
+read_whole_tokens_function* const read_whole_tokens = read_in_registers;
 
 #include "reader/kernels/block_loop/end.inl"

@@ -27,6 +27,8 @@
 // the CPU for: called where no constant may call it, and never defined.
 void unit_that_the_dispatch_cannot_ask_the_cpu_for();
 
+namespace two_largest_reader {
+
 namespace {
 
 // How many characters a kernel's needs take in words, at most.
@@ -238,18 +240,18 @@ constexpr reader_kernel row_of(const char* name, const char* units, read_whole_t
 // (TWO_LARGEST_<NAME>_KERNEL). Initialised at start, from the kernels'
 // entries, constants of their own sources; so are the two below.
 const reader_kernel compiled[] = {
-    TWO_LARGEST_KERNEL_ROW("portable", "", portable_kernel::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("portable", "", portable::read_whole_tokens),
 #if defined(TWO_LARGEST_SSE4_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("sse4", TWO_LARGEST_SSE4_UNITS, sse4_kernel::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("sse4", TWO_LARGEST_SSE4_UNITS, sse4::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_AVX2_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("avx2", TWO_LARGEST_AVX2_UNITS, avx2_kernel::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("avx2", TWO_LARGEST_AVX2_UNITS, avx2::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_AVX512_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("avx512", TWO_LARGEST_AVX512_UNITS, avx512_kernel::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("avx512", TWO_LARGEST_AVX512_UNITS, avx512::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_NEON_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("neon", "", neon_kernel::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("neon", "", neon::read_whole_tokens),
 #endif
 };
 
@@ -290,3 +292,5 @@ bool cpu_runs(const reader_kernel& kernel) { return runs_on(kernel, this_cpu); }
 std::span<const reader_kernel* const> runnable_kernels() { return {runnable.kernels.data(), runnable.count}; }
 
 const reader_kernel& best_kernel() { return *runnable.kernels[runnable.count - 1]; }
+
+}  // namespace two_largest_reader

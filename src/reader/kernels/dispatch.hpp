@@ -12,6 +12,8 @@
 
 #include "reader/kernels/kernel_contract.hpp"
 
+namespace two_largest_reader {
+
 struct reader_kernel {
   const char* name;   // the vector unit: "portable" (a word at a time), "sse4", "avx2", ...
   const char* units;  // what the CPU must have, by target names (kernel_units.hpp); "" for none
@@ -36,5 +38,7 @@ std::span<const reader_kernel* const> runnable_kernels();
 
 // The last of runnable_kernels().
 const reader_kernel& best_kernel();
+
+}  // namespace two_largest_reader
 
 #endif

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <span>
 
+namespace two_largest_reader {
+
 // THE ENTRY, which the dispatch calls.
 struct read_progress {
   std::size_t next_byte;    // the buffer offset of the first byte not taken
@@ -146,5 +148,7 @@ concept block_loop_kernel = requires {
   requires careful_digits<typename kernel::digits>;
   requires batches_as_brought<kernel>();
 };
+
+}  // namespace two_largest_reader
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "reader/kernels/keep_last_bytes.hpp"
 
+#define TWO_LARGEST_KERNEL neon
 #include "reader/kernels/block_loop/begin.inl"
 
 namespace {
@@ -235,6 +236,6 @@ static_assert(block_loop_kernel<neon>);
 
 }  // namespace
 
-read_whole_tokens_function* const neon_kernel::read_whole_tokens = read_tokens_in_blocks<neon>;
+read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<neon>;
 
 #include "reader/kernels/block_loop/end.inl"

@@ -3,6 +3,7 @@
 // blocks classified 16 bytes at a time, digits converted by SSSE3's
 // multiply-adds, four tokens at a time.
 
+#define TWO_LARGEST_KERNEL sse4
 #define TWO_LARGEST_KERNEL_UNITS TWO_LARGEST_SSE4_UNITS
 #include "reader/kernels/x86/begin.inl"
 
@@ -92,6 +93,6 @@ static_assert(block_loop_kernel<sse4>);
 
 }  // namespace
 
-read_whole_tokens_function* const sse4_kernel::read_whole_tokens = read_tokens_in_blocks<sse4>;
+read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<sse4>;
 
 #include "reader/kernels/block_loop/end.inl"

@@ -13,6 +13,8 @@
 
 #include "reader/kernels/kernel_contract.hpp"
 
+namespace two_largest_reader {
+
 constexpr std::uint64_t repeat_byte(std::uint8_t byte) { return 0x0101010101010101U * byte; }
 
 constexpr std::uint64_t reverse_bytes(std::uint64_t word) {
@@ -176,5 +178,7 @@ struct word_digits {
     return eight_digits_value(high_values) * 100'000'000U + low;
   }
 };
+
+}  // namespace two_largest_reader
 
 #endif

@@ -16,6 +16,7 @@
 #include "reference_extraction.hpp"
 #include "temporary_file.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 // Every place in a block.
@@ -333,3 +334,4 @@ TEST_P(block_loop, reads_the_densest_blocks_as_extraction_does) {
 INSTANTIATE_TEST_SUITE_P(kernels, block_loop, testing::Combine(every_compiled_kernel()), kernel_test_name());
 
 }  // namespace
+}  // namespace two_largest_reader

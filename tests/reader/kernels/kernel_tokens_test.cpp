@@ -18,6 +18,7 @@
 #include "reference_extraction.hpp"
 #include "temporary_file.hpp"
 
+namespace two_largest_reader {
 namespace {
 
 // What the reader gives for all of `input`, read as the dialogue reads: the
@@ -162,3 +163,4 @@ INSTANTIATE_TEST_SUITE_P(
     token_test_name());
 
 }  // namespace
+}  // namespace two_largest_reader

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace two_largest_reader {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -146,3 +147,4 @@ TEST(all_zero_digits, looks_at_the_last_bytes_only) {
 }
 
 }  // namespace
+}  // namespace two_largest_reader

@@ -11,6 +11,8 @@
 
 #include "reader/kernels/kernel_contract.hpp"
 
+namespace two_largest_reader {
+
 // The ends of the tokens of a block of white space, signs and digits, bit i
 // for byte i: each blank or sign after a sign or a digit, `blank_before`
 // being 1 where the byte before the block counts as white space. A sign
@@ -39,5 +41,7 @@ static_assert(static_cast<std::size_t>(std::popcount(token_ends_in(0xaaaa'aaaa'a
               most_tokens_a_block);
 static_assert(static_cast<std::size_t>(std::popcount(token_ends_in(0, 0xaaaa'aaaa'aaaa'aaaa, 0))) ==
               most_tokens_a_block);
+
+}  // namespace two_largest_reader
 
 #endif
