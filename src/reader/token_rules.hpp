@@ -31,6 +31,10 @@ constexpr std::int32_t to_int32(std::uint64_t magnitude, bool negative) {
   return static_cast<std::int32_t>(signed_value(magnitude, negative));
 }
 
+// A magnitude is joined from its digits in groups of eight, the last eight
+// and those before them, which count ten_to_the_8 times as much.
+constexpr std::uint32_t ten_to_the_8 = 100'000'000;
+
 // fits_int32 for a batch of magnitudes in 32-bit lanes, each made as its
 // digits before the last eight times 10^8 plus the last eight, and checked
 // once for all of it: such a magnitude is exact while those first digits are

@@ -321,7 +321,7 @@ TWO_LARGEST_ALWAYS_INLINE __m256i wide_values(__m512i first, __m512i second, pas
       fours_of(low.digits), _mm512_load_si512(pass_tables.fours_in_order.data()), fours_of(high.digits));
   const __m512i eights = _mm512_madd_epi16(fours, repeated<std::int32_t{ten_thousand_one}>());
   const __m512i magnitudes =
-      _mm512_add_epi64(_mm512_mul_epu32(eights, repeated<std::int64_t{100'000'000}>()), _mm512_srli_epi64(eights, 32));
+      _mm512_add_epi64(_mm512_mul_epu32(eights, repeated<std::int64_t{ten_to_the_8}>()), _mm512_srli_epi64(eights, 32));
   const __m512i lanes_in_order = _mm512_load_si512(pass_tables.lanes_in_order.data());
   const __m512i byte_before =
       _mm512_permutex2var_epi64(low.byte_before_digits, lanes_in_order, high.byte_before_digits);

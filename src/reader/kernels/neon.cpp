@@ -190,7 +190,7 @@ struct neon_fours {
     const uint32x4_t ab = two_eights(a.pairs, b.pairs);
     const uint32x4_t cd = two_eights(c.pairs, d.pairs);
     const uint32x4_t high = vuzp1q_u32(ab, cd);
-    const uint32x4_t magnitudes = vmlaq_n_u32(vuzp2q_u32(ab, cd), high, 100'000'000U);
+    const uint32x4_t magnitudes = vmlaq_n_u32(vuzp2q_u32(ab, cd), high, ten_to_the_8);
     const uint32x4_t positive =
         vceqzq_u32(vreinterpretq_u32_u8(vpmaxq_u8(vpmaxq_u8(a.minus, b.minus), vpmaxq_u8(c.minus, d.minus))));
     checks.highest_eights = vmaxq_u32(checks.highest_eights, high);
@@ -221,7 +221,7 @@ struct neon_digits {
     const uint16x8_t pairs = digit_pairs(sixteen_before(token_end), digit_count);
     const uint32x4_t fours = vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundred_one)));
     const uint64x2_t eights = vpaddlq_u32(vmulq_u32(fours, vld1q_u32(ten_thousand_one)));
-    return vgetq_lane_u64(eights, 0) * 100'000'000U + vgetq_lane_u64(eights, 1);
+    return vgetq_lane_u64(eights, 0) * ten_to_the_8 + vgetq_lane_u64(eights, 1);
   }
 };
 

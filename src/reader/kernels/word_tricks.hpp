@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "reader/kernels/kernel_contract.hpp"
+#include "reader/token_rules.hpp"
 
 namespace two_largest_reader {
 
@@ -173,9 +174,9 @@ struct word_digits {
                                       digit_mask_table.before[static_cast<std::size_t>(digit_count)];
     if (digit_count <= 10) {
       // At most the two bytes before the last eight: the top two of the word.
-      return ((high_values >> 48 & 0xff) * 10 + (high_values >> 56)) * 100'000'000U + low;
+      return ((high_values >> 48 & 0xff) * 10 + (high_values >> 56)) * ten_to_the_8 + low;
     }
-    return eight_digits_value(high_values) * 100'000'000U + low;
+    return eight_digits_value(high_values) * ten_to_the_8 + low;
   }
 };
 

@@ -68,7 +68,7 @@ struct x86_digits {
   static TWO_LARGEST_ALWAYS_INLINE std::uint64_t digits_value(const char* token_end, int digit_count) {
     const __m128i fours = digit_fours(sixteen_before(token_end), digit_count);
     const __m128i eights = two_eights(fours, fours);
-    return std::uint64_t{static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights))} * 100'000'000U +
+    return std::uint64_t{static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights))} * ten_to_the_8 +
            static_cast<std::uint32_t>(_mm_extract_epi32(eights, 1));
   }
 };
@@ -123,7 +123,8 @@ struct sse_fours {
     const __m128 cd = _mm_castsi128_ps(two_eights(c.fours, d.fours));
     const __m128i high = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i low = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i magnitudes = _mm_add_epi32(_mm_mullo_epi32(high, _mm_set1_epi32(100'000'000)), low);
+    const __m128i magnitudes =
+        _mm_add_epi32(_mm_mullo_epi32(high, _mm_set1_epi32(static_cast<int>(ten_to_the_8))), low);
     const __m128i minus = _mm_packs_epi16(_mm_packs_epi16(a.minus, b.minus), _mm_packs_epi16(c.minus, d.minus));
     const __m128i positive = _mm_cmpeq_epi32(minus, _mm_setzero_si128());
     checks.highest_eights = _mm_max_epu32(checks.highest_eights, high);
