@@ -31,17 +31,6 @@ namespace two_largest_reader {
 
 namespace {
 
-// How many characters a kernel's needs take in words, at most.
-constexpr std::size_t needs_room = 160;
-using needs_in_words = std::array<char, needs_room>;
-
-// The words of `text`, as a needs_in_words.
-constexpr needs_in_words words(std::string_view text) {
-  needs_in_words in_words{};
-  std::ranges::copy(text, in_words.begin());
-  return in_words;
-}
-
 #if defined(TWO_LARGEST_X86_CPU)
 
 // The leaves of CPUID that report the units, each asked once.
@@ -71,29 +60,28 @@ constexpr std::uint64_t zmm_high_state = std::uint64_t{1} << 7;
 constexpr std::uint64_t avx_state = xmm_state | ymm_state;
 constexpr std::uint64_t avx512_state = avx_state | opmask_state | zmm_upper_state | zmm_high_state;
 
-// A unit by its target name: its name in words, where CPUID reports it, and
-// the register state it needs the system to save.
+// A unit by its target name: where CPUID reports it, and the register
+// state it needs the system to save.
 struct cpu_unit {
   std::string_view name;
-  std::string_view in_words;
   cpu_feature feature;
   std::uint64_t state;
 };
 
 constexpr cpu_unit cpu_units[] = {
-    {"ssse3", "SSSE3", {cpuid_leaf::features, ecx, 9}, 0},
-    {"sse4.1", "SSE4.1", {cpuid_leaf::features, ecx, 19}, 0},
-    {"popcnt", "POPCNT", {cpuid_leaf::features, ecx, 23}, 0},
-    {"bmi", "BMI1", {cpuid_leaf::extended_features, ebx, 3}, 0},
-    {"avx2", "AVX2", {cpuid_leaf::extended_features, ebx, 5}, avx_state},
-    {"bmi2", "BMI2", {cpuid_leaf::extended_features, ebx, 8}, 0},
-    {"avx512f", "AVX-512 F", {cpuid_leaf::extended_features, ebx, 16}, avx512_state},
-    {"avx512cd", "AVX-512 CD", {cpuid_leaf::extended_features, ebx, 28}, avx512_state},
-    {"avx512bw", "AVX-512 BW", {cpuid_leaf::extended_features, ebx, 30}, avx512_state},
-    {"avx512vl", "AVX-512 VL", {cpuid_leaf::extended_features, ebx, 31}, avx512_state},
-    {"avx512vbmi", "AVX-512 VBMI", {cpuid_leaf::extended_features, ecx, 1}, avx512_state},
-    {"avx512vbmi2", "AVX-512 VBMI2", {cpuid_leaf::extended_features, ecx, 6}, avx512_state},
-    {"lzcnt", "LZCNT", {cpuid_leaf::amd_features, ecx, 5}, 0},
+    {"ssse3", {cpuid_leaf::features, ecx, 9}, 0},
+    {"sse4.1", {cpuid_leaf::features, ecx, 19}, 0},
+    {"popcnt", {cpuid_leaf::features, ecx, 23}, 0},
+    {"bmi", {cpuid_leaf::extended_features, ebx, 3}, 0},
+    {"avx2", {cpuid_leaf::extended_features, ebx, 5}, avx_state},
+    {"bmi2", {cpuid_leaf::extended_features, ebx, 8}, 0},
+    {"avx512f", {cpuid_leaf::extended_features, ebx, 16}, avx512_state},
+    {"avx512cd", {cpuid_leaf::extended_features, ebx, 28}, avx512_state},
+    {"avx512bw", {cpuid_leaf::extended_features, ebx, 30}, avx512_state},
+    {"avx512vl", {cpuid_leaf::extended_features, ebx, 31}, avx512_state},
+    {"avx512vbmi", {cpuid_leaf::extended_features, ecx, 1}, avx512_state},
+    {"avx512vbmi2", {cpuid_leaf::extended_features, ecx, 6}, avx512_state},
+    {"lzcnt", {cpuid_leaf::amd_features, ecx, 5}, 0},
 };
 static_assert(std::size(cpu_units) <= 32, "a set of units is 32 bits");
 
@@ -123,36 +111,6 @@ constexpr std::uint64_t state_of(std::uint32_t bits) {
     state |= (bits >> i & 1U) != 0 ? cpu_units[i].state : 0;
   }
   return state;
-}
-
-// What the units of `bits` are in words: "AVX2, BMI1 and the system's YMM
-// state".
-constexpr needs_in_words words_of(std::uint32_t bits) {
-  std::array<std::string_view, std::size(cpu_units) + 1> parts{};
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < std::size(cpu_units); ++i) {
-    if ((bits >> i & 1U) != 0) {
-      parts[count++] = cpu_units[i].in_words;
-    }
-  }
-  const std::uint64_t state = state_of(bits);
-  if (state != 0) {
-    parts[count++] = (state & zmm_upper_state) != 0 ? "the system's YMM, ZMM and mask state" : "the system's YMM state";
-  }
-  if (count == 0) {
-    return words("nothing");
-  }
-  needs_in_words in_words{};
-  std::size_t size = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view joint = i == 0 ? "" : i + 1 == count ? " and " : ", ";
-    for (const std::string_view text : {joint, parts[i]}) {
-      for (const char c : text) {
-        in_words.at(size++) = c;
-      }
-    }
-  }
-  return in_words;
 }
 
 // What this CPU has of cpu_units, and the register state the system saves.
@@ -216,7 +174,6 @@ bool runs_on(const reader_kernel& kernel, cpu_report cpu) {
 
 // Every kernel of another family runs on each of its CPUs.
 constexpr std::uint32_t unit_bits_of(std::string_view /*units*/) { return 0; }
-constexpr needs_in_words words_of(std::uint32_t /*bits*/) { return words("nothing"); }
 
 struct cpu_report {};
 cpu_report read_cpu() { return {}; }
@@ -226,32 +183,35 @@ bool runs_on(const reader_kernel& /*kernel*/, cpu_report /*cpu*/) { return true;
 
 // A kernel's row of the table, its units parsed when the program is built.
 template <std::uint32_t unit_bits>
-constexpr needs_in_words needs_of = words_of(unit_bits);
-
-template <std::uint32_t unit_bits>
-constexpr reader_kernel row_of(const char* name, const char* units, read_whole_tokens_function* entry) {
-  return {name, units, needs_of<unit_bits>.data(), unit_bits, entry};
+constexpr reader_kernel row_of(const char* name, const char* units, const char* needs,
+                               read_whole_tokens_function* entry) {
+  return {name, units, needs, unit_bits, entry};
 }
 
-#define TWO_LARGEST_KERNEL_ROW(name, units, entry) row_of<unit_bits_of(units)>(name, units, entry)
+#define TWO_LARGEST_KERNEL_ROW(name, units, needs, entry) row_of<unit_bits_of(units)>(name, units, needs, entry)
 
 // The kernels of this build, from the least to the best: the one list of
-// them. Each kernel's row stands where CMake has compiled it
-// (TWO_LARGEST_<NAME>_KERNEL). Initialised at start, from the kernels'
-// entries, constants of their own sources; so are the two below.
+// them, each with what it needs in words. Each kernel's row stands where
+// CMake has compiled it (TWO_LARGEST_<NAME>_KERNEL). Initialised at start,
+// from the kernels' entries, constants of their own sources; so are the
+// two below.
 const reader_kernel compiled[] = {
-    TWO_LARGEST_KERNEL_ROW("portable", "", portable::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("portable", "", "nothing", portable::read_whole_tokens),
 #if defined(TWO_LARGEST_SSE4_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("sse4", TWO_LARGEST_SSE4_UNITS, sse4::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("sse4", TWO_LARGEST_SSE4_UNITS, "SSSE3, SSE4.1 and POPCNT", sse4::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_AVX2_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("avx2", TWO_LARGEST_AVX2_UNITS, avx2::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("avx2", TWO_LARGEST_AVX2_UNITS, "AVX2, BMI1, BMI2, LZCNT, POPCNT and the system's YMM state",
+                           avx2::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_AVX512_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("avx512", TWO_LARGEST_AVX512_UNITS, avx512::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("avx512", TWO_LARGEST_AVX512_UNITS,
+                           "AVX-512 F, BW, VL, CD, VBMI and VBMI2, AVX2, BMI1, BMI2, LZCNT, POPCNT and the system's "
+                           "YMM, ZMM and mask state",
+                           avx512::read_whole_tokens),
 #endif
 #if defined(TWO_LARGEST_NEON_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("neon", "", neon::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW("neon", "", "nothing", neon::read_whole_tokens),
 #endif
 };
 
