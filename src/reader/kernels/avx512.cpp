@@ -25,13 +25,6 @@
 //
 // Its measured choices: doc/performance.md, "The AVX-512 kernel".
 
-// GCC 12 takes the undefined vectors that its own AVX-512 intrinsics start
-// from for values that may be used uninitialised (its bug 105593, mended in
-// GCC 13); the warning names its headers, not this code.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <array>
 
 #define TWO_LARGEST_KERNEL avx512

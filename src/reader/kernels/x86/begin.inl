@@ -4,6 +4,15 @@
 // kernel's region (SSSE3 and SSE4.1 are among every x86 kernel's units).
 // block_loop/end.inl closes the region.
 
+// The compilers' workarounds, here as simdutf keeps them in its prelude.
+// GCC 12 takes the undefined vectors that its own AVX-512 intrinsics start
+// from for values that may be used uninitialised (its bug 105593, mended in
+// GCC 13): the warning names its headers, not a kernel's code, and only
+// the AVX-512 kernel meets it.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <immintrin.h>
 
 #include "reader/kernels/keep_last_bytes.hpp"
