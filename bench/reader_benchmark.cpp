@@ -82,7 +82,7 @@ void read_all(benchmark::State& state, int shape, const reader_kernel* kernel) {
 // its first block to the blanks that close its last.
 void run_kernel(benchmark::State& state, const std::string& text, std::size_t values_in_text,
                 const reader_kernel* kernel) {
-  constexpr auto lead_in = static_cast<std::size_t>(reach_before_block);
+  constexpr auto lead_in = static_cast<std::size_t>(hook_reach);
   const std::string buffer = std::string(lead_in, ' ') + text + std::string(block_bytes, ' ');
   std::vector<std::int32_t> values(values_in_text);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's own idiom

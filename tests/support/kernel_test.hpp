@@ -96,14 +96,14 @@ inline std::string name_of_bytes(std::string_view bytes) {
 }
 
 // Tokens in a buffer as a kernel takes them: after the lead-in that the
-// block loop needs (it starts only reach_before_block bytes into a buffer),
+// block loop needs (it starts only hook_reach bytes into a buffer),
 // and before a block of blanks, so that every token lies in a whole block.
 struct kernel_buffer {
   std::string bytes;
   std::size_t tokens_offset;
 };
 
-inline constexpr auto kernel_lead_in = static_cast<std::size_t>(reach_before_block);
+inline constexpr auto kernel_lead_in = static_cast<std::size_t>(hook_reach);
 inline constexpr std::size_t kernel_tail = block_bytes;
 
 inline kernel_buffer kernel_buffer_of(const std::string& tokens, char blank = ' ') {

@@ -91,7 +91,7 @@ struct avx2_tiny_batches {
 struct avx2 {
   using blocks = avx2_blocks;
   using tiny_batches = avx2_tiny_batches;
-  using batches = sse_fours;
+  using batches = sse_four_tokens;
   using digits = x86_digits;
   static constexpr optional_hooks brings{.lowest_bit_index = true, .batches = true};
 };

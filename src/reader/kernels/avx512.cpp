@@ -33,12 +33,30 @@
 
 namespace {
 
-// 64 bytes, byte i holding `first` plus (i % `period`) / `repeat` times
-// `step`.
-constexpr std::array<std::uint8_t, 64> bytes_of(int first, int repeat, int step, int period) {
+// The tables' rows, 64 bytes each, byte i holding: the lane it falls in,
+// lanes of `lane_bytes`, counted from `first_lane`; its index in that lane;
+// or its place in a window of two blocks, the lane's bytes just before the
+// second block.
+constexpr std::array<std::uint8_t, 64> lane_of_each_byte(int lane_bytes, int first_lane = 0) {
   std::array<std::uint8_t, 64> bytes{};
   for (int i = 0; i < 64; ++i) {
-    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first + (i % period) / repeat * step);
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(first_lane + i / lane_bytes);
+  }
+  return bytes;
+}
+
+constexpr std::array<std::uint8_t, 64> index_in_each_lane(int lane_bytes) {
+  std::array<std::uint8_t, 64> bytes{};
+  for (int i = 0; i < 64; ++i) {
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % lane_bytes);
+  }
+  return bytes;
+}
+
+constexpr std::array<std::uint8_t, 64> place_before_second_block(int lane_bytes) {
+  std::array<std::uint8_t, 64> bytes{};
+  for (int i = 0; i < 64; ++i) {
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(64 - lane_bytes + i % lane_bytes);
   }
   return bytes;
 }
@@ -74,13 +92,13 @@ constexpr int wide_batch = 2 * wide_lanes;
 // and one for the next): each lane's end offset, spread over the lane, plus
 // the lane's place; and each byte's index in its wide lane.
 struct tables {
-  alignas(64) std::array<std::uint8_t, 64> byte_offsets = bytes_of(0, 1, 1, block_bytes);
-  alignas(64) std::array<std::uint8_t, 64> end_of_tiny_lane = bytes_of(0, tiny_reach, 1, 64);
-  alignas(64) std::array<std::uint8_t, 64> tiny_lane_place = bytes_of(block_bytes - tiny_reach, 1, 1, tiny_reach);
-  alignas(64) std::array<std::uint8_t, 64> end_of_first_lanes = bytes_of(0, hook_reach, 1, 64);
-  alignas(64) std::array<std::uint8_t, 64> end_of_second_lanes = bytes_of(wide_lanes, hook_reach, 1, 64);
-  alignas(64) std::array<std::uint8_t, 64> wide_lane_place = bytes_of(block_bytes - hook_reach, 1, 1, hook_reach);
-  alignas(64) std::array<std::uint8_t, 64> index_in_lane = bytes_of(0, 1, 1, hook_reach);
+  alignas(64) std::array<std::uint8_t, 64> byte_offsets = index_in_each_lane(block_bytes);
+  alignas(64) std::array<std::uint8_t, 64> end_of_tiny_lane = lane_of_each_byte(tiny_reach);
+  alignas(64) std::array<std::uint8_t, 64> tiny_lane_place = place_before_second_block(tiny_reach);
+  alignas(64) std::array<std::uint8_t, 64> end_of_first_lanes = lane_of_each_byte(hook_reach);
+  alignas(64) std::array<std::uint8_t, 64> end_of_second_lanes = lane_of_each_byte(hook_reach, wide_lanes);
+  alignas(64) std::array<std::uint8_t, 64> wide_lane_place = place_before_second_block(hook_reach);
+  alignas(64) std::array<std::uint8_t, 64> index_in_lane = index_in_each_lane(hook_reach);
   // By its low six bits, each byte that a token or white space may hold,
   // and for the others a byte of other low six bits: a byte is one of
   // them when its lookup gives it back.
@@ -204,7 +222,7 @@ struct window {
 // 32-bit values.
 struct pass_checks {
   __m512i highest_index_before_digits;
-  __m512i farthest;
+  __m512i largest_value_plus_2_31;
 };
 
 // The index of a wide lane's last byte, and the highest index before its
@@ -272,7 +290,7 @@ struct wide_lanes_parts {
 // digit, and where they are all digits, those of the low 64 bits as well.
 // last_index less the count is the index of the byte before the digits:
 // the sign's, and the last not kept.
-TWO_LARGEST_ALWAYS_INLINE wide_lanes_parts parts_of(__m512i bytes) {
+TWO_LARGEST_ALWAYS_INLINE wide_lanes_parts parts_of_lanes(__m512i bytes) {
   // The 64-bit halves of the 16-byte lanes that are high.
   constexpr __mmask8 high_halves = 0b1010'1010;
   const __m512i from_zero = _mm512_sub_epi8(bytes, repeated<std::uint8_t{'0'}>());
@@ -305,8 +323,8 @@ TWO_LARGEST_ALWAYS_INLINE __m512i fours_of(__m512i digits) {
 // any magnitude of up to fifteen digits exactly, then put back in order;
 // what they need to be right goes into `checks`.
 TWO_LARGEST_ALWAYS_INLINE __m256i wide_values(__m512i first, __m512i second, pass_checks& checks) {
-  const wide_lanes_parts low = parts_of(first);
-  const wide_lanes_parts high = parts_of(second);
+  const wide_lanes_parts low = parts_of_lanes(first);
+  const wide_lanes_parts high = parts_of_lanes(second);
   // Each 64 bits: a token's first eight digits, then its last eight, in
   // order: the fours packed from both vectors, and the bytes before the
   // digits and their indices taken from each token's lane.
@@ -323,14 +341,14 @@ TWO_LARGEST_ALWAYS_INLINE __m256i wide_values(__m512i first, __m512i second, pas
   checks.highest_index_before_digits =
       _mm512_max_epu64(checks.highest_index_before_digits,
                        _mm512_permutex2var_epi64(low.index_before_digits, lanes_in_order, high.index_before_digits));
-  checks.farthest =
-      _mm512_max_epu64(checks.farthest, _mm512_add_epi64(signed_values, repeated<std::int64_t{1} << 31>()));
+  checks.largest_value_plus_2_31 = _mm512_max_epu64(checks.largest_value_plus_2_31,
+                                                    _mm512_add_epi64(signed_values, repeated<std::int64_t{1} << 31>()));
   return _mm512_cvtepi64_epi32(signed_values);
 }
 
 bool all_checks_held(const pass_checks& checks) {
   return _mm512_cmpgt_epu64_mask(checks.highest_index_before_digits, _mm512_set1_epi8(highest_index_taken)) == 0 &&
-         _mm512_cmpgt_epu64_mask(checks.farthest, _mm512_set1_epi64(~std::uint32_t{0})) == 0;
+         _mm512_cmpgt_epu64_mask(checks.largest_value_plus_2_31, _mm512_set1_epi64(~std::uint32_t{0})) == 0;
 }
 
 // What a pass has found so far, and where it stands. Taken and given back

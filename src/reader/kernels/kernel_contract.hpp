@@ -28,7 +28,7 @@ struct read_progress {
 // takes (a sign and the digits of a 32-bit value, any number of leading
 // zeros, white space around), and returns where it stopped: at white space,
 // at a token for the byte-at-a-time scan, or once `values` is full. Loads
-// no byte outside `buffered`. Takes nothing before reach_before_block, nor
+// no byte outside `buffered`. Takes nothing before hook_reach, nor
 // from a `from` that does not follow what a reader has taken: white space,
 // or a token's last digit with no digit after it.
 using read_whole_tokens_function = read_progress(std::span<const char> buffered, std::span<std::int32_t> values,
@@ -75,7 +75,6 @@ struct block_classes {
 // token that ends in the loop's first block ends a byte into it at the
 // earliest, so the loop starts hook_reach bytes into the buffer.
 inline constexpr int hook_reach = 16;
-inline constexpr std::ptrdiff_t reach_before_block = hook_reach;
 
 // THE HOOKS, a group each. A hook is given each token by its end, the byte
 // just after its digits; the loop has checked that the byte before them is

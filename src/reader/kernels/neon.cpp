@@ -137,7 +137,7 @@ TWO_LARGEST_ALWAYS_INLINE uint16x8_t digit_pairs(uint8x16_t from_zero, int digit
 // digits before the last eight times 10^8 plus the last eight
 // (token_rules.hpp says why the checks make that exact).
 // Its measured choices: doc/performance.md, "The NEON kernel".
-struct neon_fours {
+struct neon_four_tokens {
   static constexpr std::size_t batch_size = 4;
 
   // A bit for each digit count met, and by lanes the largest digits before
@@ -146,7 +146,7 @@ struct neon_fours {
   struct batch_checks {
     std::uint32_t digit_counts;
     uint32x4_t highest_eights;
-    uint32x4_t farthest;
+    uint32x4_t largest_magnitude_plus_positive;
   };
 
   // A token's pairs of digits, weighted so that adjacent ones add up to
@@ -195,7 +195,8 @@ struct neon_fours {
         vceqzq_u32(vreinterpretq_u32_u8(vpmaxq_u8(vpmaxq_u8(a.minus, b.minus), vpmaxq_u8(c.minus, d.minus))));
     checks.highest_eights = vmaxq_u32(checks.highest_eights, high);
     // All ones is -1: the magnitude plus one where positive.
-    checks.farthest = vmaxq_u32(checks.farthest, vsubq_u32(magnitudes, positive));
+    checks.largest_magnitude_plus_positive =
+        vmaxq_u32(checks.largest_magnitude_plus_positive, vsubq_u32(magnitudes, positive));
     // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
     // magnitude.
     vst1q_s32(values, vreinterpretq_s32_u32(vsubq_u32(positive, veorq_u32(magnitudes, positive))));
@@ -205,7 +206,7 @@ struct neon_fours {
     const std::uint32_t failing_counts = (std::uint32_t{1} << 0) | (std::uint32_t{1} << hook_reach);
     return (checks.digit_counts & failing_counts) == 0 &&
            vmaxvq_u32(checks.highest_eights) <= most_before_last_eight_digits &&
-           vmaxvq_u32(checks.farthest) <= most_magnitude_plus_positive;
+           vmaxvq_u32(checks.largest_magnitude_plus_positive) <= most_magnitude_plus_positive;
   }
 };
 
@@ -228,7 +229,7 @@ struct neon_digits {
 struct neon {
   using blocks = neon_blocks;
   using tiny_batches = neon_tiny_batches;
-  using batches = neon_fours;
+  using batches = neon_four_tokens;
   using digits = neon_digits;
   static constexpr optional_hooks brings{.batches = true};
 };

@@ -85,7 +85,7 @@ struct sse4_tiny_batches {
 struct sse4 {
   using blocks = sse4_blocks;
   using tiny_batches = sse4_tiny_batches;
-  using batches = sse_fours;
+  using batches = sse_four_tokens;
   using digits = x86_digits;
   static constexpr optional_hooks brings{.lowest_bit_index = true, .batches = true};
 };

@@ -142,7 +142,7 @@ TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const cha
 // and a token's sign is read from the byte before its digits, which must
 // not be another byte (the "." of "1.5").
 inline bool loop_may_start(std::span<const char> buffered, std::size_t next_byte) {
-  if (buffered.size() - next_byte < block_bytes || next_byte < reach_before_block) {
+  if (buffered.size() - next_byte < block_bytes || next_byte < hook_reach) {
     return false;
   }
   const char* const block = buffered.data() + next_byte;

@@ -29,7 +29,7 @@ struct token_digits {
 // bytes before the first digit at most: the loop's reach before its first
 // block must cover it.
 constexpr int zeros_a_step = 8;
-static_assert(zeros_a_step <= reach_before_block);
+static_assert(zeros_a_step <= hook_reach);
 
 // The digits of a token whose last hook_reach bytes are digits, taken when
 // every digit before those is '0', however many there are: zero-padded

@@ -1,6 +1,6 @@
 // Tokens converted in 16-byte vectors, for every x86 kernel: the careful
 // digits (x86_digits), and batches of four tokens, a 32-bit lane each
-// (sse_fours), which the SSE4 and AVX2 kernels take as they are (the AVX2
+// (sse_four_tokens), which the SSE4 and AVX2 kernels take as they are (the AVX2
 // kernel's own, two tokens to a 32-byte vector, cost as many instructions).
 // x86/begin.inl includes it, inside the kernel's region.
 //
@@ -77,7 +77,7 @@ struct x86_digits {
 // magnitude joined as its digits before the last eight times 10^8 plus the
 // last eight (token_rules.hpp says why the checks make that exact).
 // Its measured choices: doc/performance.md, "The x86 batches of four".
-struct sse_fours {
+struct sse_four_tokens {
   static constexpr std::size_t batch_size = 4;
 
   // A bit for each digit count met, and by lanes the largest digits before
@@ -86,7 +86,7 @@ struct sse_fours {
   struct batch_checks {
     std::uint32_t digit_counts;
     __m128i highest_eights;
-    __m128i farthest;
+    __m128i largest_magnitude_plus_positive;
   };
 
   // A token's digits as fours, and nonzero bytes where the byte just before
@@ -129,7 +129,8 @@ struct sse_fours {
     const __m128i positive = _mm_cmpeq_epi32(minus, _mm_setzero_si128());
     checks.highest_eights = _mm_max_epu32(checks.highest_eights, high);
     // All ones is -1: the magnitude plus one where positive.
-    checks.farthest = _mm_max_epu32(checks.farthest, _mm_sub_epi32(magnitudes, positive));
+    checks.largest_magnitude_plus_positive =
+        _mm_max_epu32(checks.largest_magnitude_plus_positive, _mm_sub_epi32(magnitudes, positive));
     // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
     // magnitude.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm_sub_epi32(positive, _mm_xor_si128(magnitudes, positive)));
@@ -139,7 +140,7 @@ struct sse_fours {
     const std::uint32_t failing_counts = (std::uint32_t{1} << 0) | (std::uint32_t{1} << hook_reach);
     return (checks.digit_counts & failing_counts) == 0 &&
            lanes_at_most(checks.highest_eights, most_before_last_eight_digits) &&
-           lanes_at_most(checks.farthest, most_magnitude_plus_positive);
+           lanes_at_most(checks.largest_magnitude_plus_positive, most_magnitude_plus_positive);
   }
 
   // Whether every 32-bit lane is at most `limit`, unsigned.
