@@ -1,3 +1,6 @@
+// The integer reader: a kernel's fast path over what is buffered, the
+// byte-at-a-time scan for whatever it leaves, and the refills between.
+
 #include "reader/int_reader.hpp"
 
 #include <algorithm>
