@@ -34,6 +34,16 @@ constexpr bool ends_apart(std::uint64_t ends) { return (ends & (ends << 1)) == 0
 // lie apart, so at most every other byte is one.
 inline constexpr std::size_t most_tokens_a_block = block_bytes / 2;
 
+// The lowest `count` of a block's ends `ends`: those still wanted, near the
+// count.
+constexpr std::uint64_t lowest_set_bits(std::uint64_t ends, std::size_t count) {
+  std::uint64_t above = ends;
+  for (std::size_t i = 0; i < count && above != 0; ++i) {
+    above &= above - 1;
+  }
+  return ends & ~above;
+}
+
 // The densest blocks: signs alone, refused, and tokens of one digit (bytes
 // "1 1 1 ...", or "1+1+..." glued), at the bound.
 static_assert(!ends_apart(token_ends_in(0, ~std::uint64_t{0}, 0)));
