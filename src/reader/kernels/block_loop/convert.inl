@@ -85,46 +85,62 @@ TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tokens_singly(found_tokens tokens,
   return tokens.size();
 }
 
+// Converts the first of `tokens` in tiny batches, while each batch's tokens
+// are tiny and a whole batch is left; returns how many it converted.
+template <tiny_batcher tiny>
+TWO_LARGEST_ALWAYS_INLINE std::size_t convert_tiny_batches(found_tokens tokens, std::int32_t* values) {
+  constexpr std::size_t tiny_batch = tiny::tiny_batch_size;
+  std::size_t converted = 0;
+  while (tokens.size() - converted >= tiny_batch &&
+         tiny::convert_tiny_batch(tokens.data() + converted, values + converted)) {
+    converted += tiny_batch;
+  }
+  return converted;
+}
+
+// Converts `tokens` in the kernel's batches, the last of them filled out by
+// its last token repeated; whether every check held: if not, the values
+// written mean nothing.
+template <batcher batches>
+TWO_LARGEST_ALWAYS_INLINE bool convert_batches(found_tokens tokens, std::int32_t* values) {
+  constexpr std::size_t batch = batches::batch_size;
+  typename batches::batch_checks checks{};
+  std::size_t done = 0;
+  for (std::size_t left = tokens.size() / batch; left > 0; --left) {
+    batches::convert_batch(tokens.data() + done, values + done, checks);
+    done += batch;
+  }
+  if (const std::size_t last = tokens.size() - done; last != 0) {
+    const char* last_ends[batch];
+    std::int32_t last_values[batch];
+    for (std::size_t i = 0; i < batch; ++i) {
+      last_ends[i] = tokens[done + std::min(i, last - 1)];
+    }
+    batches::convert_batch(last_ends, last_values, checks);
+    std::copy_n(last_values, last, values + done);
+  }
+  return batches::all_batches_taken(checks);
+}
+
+// Whether a pass's tokens, `count` of them from the first's end to the
+// last's over `bytes`, are tiny, mostly: they average the bytes of a tiny
+// token and its end or fewer.
+constexpr bool look_tiny(std::size_t count, std::ptrdiff_t bytes) {
+  constexpr std::ptrdiff_t tiny_token_bytes = tiny_reach + 1;
+  return bytes <= tiny_token_bytes * static_cast<std::ptrdiff_t>(count);
+}
+
 // Converts a pass's tokens by batches: tiny batches while they are tiny,
 // the kernel's batches for the rest. Whether every check held: if not, the
 // values written mean nothing.
 // Its measured choices: doc/performance.md, "The batches".
 template <tiny_batcher tiny, batcher batches>
 TWO_LARGEST_ALWAYS_INLINE bool convert_in_batches(found_tokens tokens, std::int32_t* values) {
-  constexpr std::size_t tiny_batch = tiny::tiny_batch_size;
-  constexpr std::size_t batch = batches::batch_size;
-  const char* const* const ends_end = tokens.data() + tokens.size();
-  const char* const* next_end = tokens.data();
-  std::int32_t* next_value = values;
-  const auto ends_left = [&] { return static_cast<std::size_t>(ends_end - next_end); };
-  // A pass whose tokens average the bytes of a tiny token and its end or
-  // fewer holds tiny ones, mostly.
-  constexpr std::ptrdiff_t tiny_token_bytes = tiny_reach + 1;
-  if (tokens.size() >= tiny_batch &&
-      (tokens.back() - tokens.front()) / static_cast<std::ptrdiff_t>(tokens.size() - 1) <= tiny_token_bytes) {
-    while (ends_left() >= tiny_batch && tiny::convert_tiny_batch(next_end, next_value)) {
-      next_end += tiny_batch;
-      next_value += tiny_batch;
-    }
+  std::size_t converted = 0;
+  if (tokens.size() >= tiny::tiny_batch_size && look_tiny(tokens.size() - 1, tokens.back() - tokens.front())) {
+    converted = convert_tiny_batches<tiny>(tokens, values);
   }
-  typename batches::batch_checks checks{};
-  for (std::size_t left = ends_left() / batch; left > 0; --left) {
-    batches::convert_batch(next_end, next_value, checks);
-    next_end += batch;
-    next_value += batch;
-  }
-  // The tokens left over, fewer than a batch, as a whole batch, the last
-  // of them repeated.
-  if (const std::size_t last = ends_left(); last != 0) {
-    const char* last_ends[batch];
-    std::int32_t last_values[batch];
-    for (std::size_t i = 0; i < batch; ++i) {
-      last_ends[i] = next_end[std::min(i, last - 1)];
-    }
-    batches::convert_batch(last_ends, last_values, checks);
-    std::copy_n(last_values, last, next_value);
-  }
-  return batches::all_batches_taken(checks);
+  return convert_batches<batches>(tokens.subspan(converted), values + converted);
 }
 
 // Converts a pass's tokens in order up to the first that the fast path does

@@ -12,13 +12,6 @@ namespace {
 // pass takes).
 constexpr int careful_after_failure = 7;
 
-// Whether `found` tokens in `bytes` are tiny, mostly: as many as tokens of
-// a tiny token's bytes and its end, or more.
-constexpr bool look_tiny(std::size_t found, std::ptrdiff_t bytes) {
-  constexpr std::ptrdiff_t tiny_token_bytes = tiny_reach + 1;
-  return bytes <= tiny_token_bytes * static_cast<std::ptrdiff_t>(found);
-}
-
 // The ends of the tokens that end in `block`, a block of a pass from `at`.
 template <block_loop_kernel kernel>
 std::uint64_t ends_in_block(const loop_position& at, const char* block) {
