@@ -100,5 +100,6 @@ static_assert(block_loop_kernel<avx2>);
 }  // namespace
 
 read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<avx2>;
+const kernel_stages stages = stages_of<avx2>();
 
 #include "reader/kernels/block_loop/end.inl"

@@ -85,6 +85,7 @@ static_assert(block_loop_kernel<avx512>);
 }  // namespace
 
 read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<avx512>;
+const kernel_stages stages = stages_of<avx512>();
 
 namespace {
 

@@ -184,11 +184,13 @@ bool runs_on(const reader_kernel& /*kernel*/, cpu_report /*cpu*/) { return true;
 // A kernel's row of the table, its units parsed when the program is built.
 template <std::uint32_t unit_bits>
 constexpr reader_kernel row_of(const char* name, const char* units, const char* needs,
-                               read_whole_tokens_function* entry) {
-  return {name, units, needs, unit_bits, entry};
+                               read_whole_tokens_function* entry, const kernel_stages* stages) {
+  return {name, units, needs, unit_bits, entry, stages};
 }
 
-#define TWO_LARGEST_KERNEL_ROW(name, units, needs, entry) row_of<unit_bits_of(units)>(name, units, needs, entry)
+// The row of the kernel whose namespace is `kernel`.
+#define TWO_LARGEST_KERNEL_ROW(kernel, units, needs) \
+  row_of<unit_bits_of(units)>(#kernel, units, needs, kernel::read_whole_tokens, &kernel::stages)
 
 // The kernels of this build, from the least to the best: the one list of
 // them, each with what it needs in words. Each kernel's row stands where
@@ -196,22 +198,20 @@ constexpr reader_kernel row_of(const char* name, const char* units, const char* 
 // from the kernels' entries, constants of their own sources; so are the
 // two below.
 const reader_kernel compiled[] = {
-    TWO_LARGEST_KERNEL_ROW("portable", "", "nothing", portable::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW(portable, "", "nothing"),
 #if defined(TWO_LARGEST_SSE4_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("sse4", TWO_LARGEST_SSE4_UNITS, "SSSE3, SSE4.1 and POPCNT", sse4::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW(sse4, TWO_LARGEST_SSE4_UNITS, "SSSE3, SSE4.1 and POPCNT"),
 #endif
 #if defined(TWO_LARGEST_AVX2_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("avx2", TWO_LARGEST_AVX2_UNITS, "AVX2, BMI1, BMI2, LZCNT, POPCNT and the system's YMM state",
-                           avx2::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW(avx2, TWO_LARGEST_AVX2_UNITS, "AVX2, BMI1, BMI2, LZCNT, POPCNT and the system's YMM state"),
 #endif
 #if defined(TWO_LARGEST_AVX512_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("avx512", TWO_LARGEST_AVX512_UNITS,
+    TWO_LARGEST_KERNEL_ROW(avx512, TWO_LARGEST_AVX512_UNITS,
                            "AVX-512 F, BW, VL, CD, VBMI and VBMI2, AVX2, BMI1, BMI2, LZCNT, POPCNT and the system's "
-                           "YMM, ZMM and mask state",
-                           avx512::read_whole_tokens),
+                           "YMM, ZMM and mask state"),
 #endif
 #if defined(TWO_LARGEST_NEON_KERNEL)
-    TWO_LARGEST_KERNEL_ROW("neon", "", "nothing", neon::read_whole_tokens),
+    TWO_LARGEST_KERNEL_ROW(neon, "", "nothing"),
 #endif
 };
 

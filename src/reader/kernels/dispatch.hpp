@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "reader/kernels/kernel_contract.hpp"
+#include "reader/kernels/kernel_stages.hpp"
 
 namespace two_largest_reader {
 
@@ -22,6 +23,7 @@ struct reader_kernel {
   const char* needs;
   std::uint32_t unit_bits;  // the units as a set, parsed when the program is built
   read_whole_tokens_function* read_whole_tokens;
+  const kernel_stages* stages;  // each of its stages alone, for the tests
 };
 
 // Whether this CPU, and the system, run `kernel`.

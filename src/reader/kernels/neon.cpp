@@ -238,5 +238,6 @@ static_assert(block_loop_kernel<neon>);
 }  // namespace
 
 read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<neon>;
+const kernel_stages stages = stages_of<neon>();
 
 #include "reader/kernels/block_loop/end.inl"

@@ -25,5 +25,6 @@ static_assert(block_loop_kernel<word_at_a_time>);
 }  // namespace
 
 read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<word_at_a_time>;
+const kernel_stages stages = stages_of<word_at_a_time>();
 
 #include "reader/kernels/block_loop/end.inl"

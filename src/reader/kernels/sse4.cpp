@@ -94,5 +94,6 @@ static_assert(block_loop_kernel<sse4>);
 }  // namespace
 
 read_whole_tokens_function* const read_whole_tokens = read_tokens_in_blocks<sse4>;
+const kernel_stages stages = stages_of<sse4>();
 
 #include "reader/kernels/block_loop/end.inl"

@@ -20,6 +20,7 @@
 #include "reader/kernels/block_loop/target_region.hpp"
 #include "reader/kernels/kernel_contract.hpp"
 #include "reader/kernels/kernel_entries.hpp"
+#include "reader/kernels/kernel_stages.hpp"
 #include "reader/kernels/kernel_units.hpp"
 #include "reader/kernels/word_tricks.hpp"
 #include "reader/token_rules.hpp"

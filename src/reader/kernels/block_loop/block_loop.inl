@@ -3,8 +3,13 @@
 // inside the kernel's target region, so that it is compiled for the
 // kernel's unit; everything of it has internal linkage. Its files: the
 // books it keeps (books.inl), its own kind of pass (pointer_pass.inl, which
-// converts by convert.inl) and the pass in a kernel's lanes
-// (lane_pass.inl).
+// converts by convert.inl), the pass in a kernel's lanes (lane_pass.inl)
+// and the stages it exports for the tests (stages.inl).
+//
+// A kernel uses of it its entry, read_tokens_in_blocks, and stages_of; of
+// the folder's headers, the rule of where a block's tokens end
+// (token_ends.hpp), the shape of a pass (pass_shape.hpp) and the inlining
+// macros; the rest, the books above all, is the loop's own.
 //
 // HOW IT READS
 //
@@ -56,6 +61,7 @@
 #include "reader/kernels/block_loop/convert.inl"
 #include "reader/kernels/block_loop/lane_pass.inl"
 #include "reader/kernels/block_loop/pointer_pass.inl"
+#include "reader/kernels/block_loop/stages.inl"
 
 namespace {
 

@@ -6,11 +6,12 @@
 
 // The compilers' workarounds, here as simdutf keeps them in its prelude.
 // GCC 12 takes the undefined vectors that its own AVX-512 intrinsics start
-// from for values that may be used uninitialised (its bug 105593, mended in
-// GCC 13): the warning names its headers, not a kernel's code, and only
-// the AVX-512 kernel meets it.
+// from for values that are, or may be, used uninitialised (its bug 105593,
+// mended in GCC 13): the warnings name its headers, not a kernel's code,
+// and only the AVX-512 kernel meets them.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include <immintrin.h>
