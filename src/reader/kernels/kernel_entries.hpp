@@ -9,25 +9,19 @@
 #include "reader/kernels/kernel_contract.hpp"
 #include "reader/kernels/kernel_stages.hpp"
 
-namespace two_largest_reader::portable {
-extern read_whole_tokens_function* const read_whole_tokens;
-extern const kernel_stages stages;
-}  // namespace two_largest_reader::portable
-namespace two_largest_reader::sse4 {
-extern read_whole_tokens_function* const read_whole_tokens;
-extern const kernel_stages stages;
-}  // namespace two_largest_reader::sse4
-namespace two_largest_reader::avx2 {
-extern read_whole_tokens_function* const read_whole_tokens;
-extern const kernel_stages stages;
-}  // namespace two_largest_reader::avx2
-namespace two_largest_reader::avx512 {
-extern read_whole_tokens_function* const read_whole_tokens;
-extern const kernel_stages stages;
-}  // namespace two_largest_reader::avx512
-namespace two_largest_reader::neon {
-extern read_whole_tokens_function* const read_whole_tokens;
-extern const kernel_stages stages;
-}  // namespace two_largest_reader::neon
+// What each kernel's namespace declares.
+#define TWO_LARGEST_KERNEL_ENTRY(kernel)                      \
+  namespace two_largest_reader::kernel {                      \
+  extern read_whole_tokens_function* const read_whole_tokens; \
+  extern const kernel_stages stages;                          \
+  }
+
+TWO_LARGEST_KERNEL_ENTRY(portable)
+TWO_LARGEST_KERNEL_ENTRY(sse4)
+TWO_LARGEST_KERNEL_ENTRY(avx2)
+TWO_LARGEST_KERNEL_ENTRY(avx512)
+TWO_LARGEST_KERNEL_ENTRY(neon)
+
+#undef TWO_LARGEST_KERNEL_ENTRY
 
 #endif
