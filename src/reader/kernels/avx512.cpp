@@ -147,35 +147,6 @@ struct gather_state {
   std::size_t found;
 };
 
-// The ends of the block at state.block, and their count; none taken if it
-// holds a token for the byte-at-a-time scan.
-struct block_ends {
-  std::uint64_t ends;
-  std::size_t count;
-  bool taken;
-};
-
-// Classifies the block at state.block: its ends, at most `still_wanted`
-// of them where `near_count`.
-template <bool near_count>
-TWO_LARGEST_ALWAYS_INLINE block_ends find_block_ends(gather_state& state, std::size_t still_wanted) {
-  state.bytes.block = _mm512_loadu_si512(state.block);
-  const block_classes classes = classes_of(state.bytes.block);
-  std::uint64_t ends = token_ends_in(classes.spaces, classes.signs, state.blank_before);
-  if (classes.others != 0 || !ends_apart(ends)) {
-    return {0, 0, false};
-  }
-  auto count = static_cast<std::size_t>(std::popcount(ends));
-  if constexpr (near_count) {
-    if (count > still_wanted) {
-      count = still_wanted;
-      ends = lowest_set_bits(ends, count);
-    }
-  }
-  state.blank_before = classes.spaces >> (block_bytes - 1);
-  return {ends, count, true};
-}
-
 // The gather loop of a stage whose lanes `kind` writes: classifies the
 // blocks from state.block up to `blocks_end`, while fewer than `wanted`
 // tokens are found, and gathers their tokens into `lane_bytes`, a
@@ -187,12 +158,15 @@ TWO_LARGEST_NOINLINE gather_state gather_blocks(gather_state state, const char* 
   const kind lanes = kind::loaded();
   const __m512i offsets = load_row(pass_tables.byte_offsets);
   while (state.block != blocks_end && state.found < wanted) {
-    const block_ends found = find_block_ends<near_count>(state, wanted - state.found);
+    state.bytes.block = _mm512_loadu_si512(state.block);
+    const block_classes classes = classes_of(state.bytes.block);
+    const auto found = ends_of_block<near_count>(classes, state.blank_before, wanted - state.found);
     if (!found.taken) {
       break;
     }
     lanes.store(state.bytes, _mm512_maskz_compress_epi8(found.ends, offsets), found.count,
                 lane_bytes + state.found * kind::lane_bytes);
+    state.blank_before = classes.spaces >> (block_bytes - 1);
     state.found += found.count;
     state.block += block_bytes;
     state.bytes.before = state.bytes.block;

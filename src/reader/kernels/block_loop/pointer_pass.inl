@@ -59,19 +59,12 @@ struct token_finder {
 template <block_loop_kernel kernel, bool near_count>
 TWO_LARGEST_ALWAYS_INLINE bool find_block_tokens(token_finder& finder, const char* block, std::size_t still_wanted) {
   const block_classes classes = kernel::blocks::classify_block(block);
-  std::uint64_t ends = token_ends_in(classes.spaces, classes.signs, finder.blank_before);
-  if (classes.others != 0 || !ends_apart(ends)) {
+  const block_ends found = ends_of_block<near_count>(classes, finder.blank_before, still_wanted);
+  if (!found.taken) {
     return false;
   }
-  auto ends_count = static_cast<std::size_t>(std::popcount(ends));
-  if constexpr (near_count) {
-    if (still_wanted < ends_count) {
-      ends = lowest_set_bits(ends, still_wanted);
-      ends_count = still_wanted;
-    }
-  }
-  write_token_ends<kernel>(ends, ends_count, block, finder.token_ends + finder.found);
-  finder.found += ends_count;
+  write_token_ends<kernel>(found.ends, found.count, block, finder.token_ends + finder.found);
+  finder.found += found.count;
   finder.blank_before = classes.spaces >> (block_bytes - 1);
   if (finder.blank_before != 0) {
     finder.closed = block + block_bytes;

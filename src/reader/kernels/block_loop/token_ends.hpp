@@ -44,6 +44,29 @@ constexpr std::uint64_t lowest_set_bits(std::uint64_t ends, std::size_t count) {
   return ends & ~above;
 }
 
+// The ends that a block's classes `classes` give, `blank_before` being 1
+// where the byte before the block counts as white space, and their count:
+// none taken where a byte is neither a token's nor white space, or two ends
+// lie side by side; `near_count`, only the lowest `still_wanted` of them.
+struct block_ends {
+  std::uint64_t ends;
+  std::size_t count;
+  bool taken;  // false: the block holds a token for the byte-at-a-time scan
+};
+
+template <bool near_count>
+constexpr block_ends ends_of_block(const block_classes& classes, std::uint64_t blank_before, std::size_t still_wanted) {
+  const std::uint64_t ends = token_ends_in(classes.spaces, classes.signs, blank_before);
+  if (classes.others != 0 || !ends_apart(ends)) {
+    return {0, 0, false};
+  }
+  const auto count = static_cast<std::size_t>(std::popcount(ends));
+  if (near_count && still_wanted < count) {
+    return {lowest_set_bits(ends, still_wanted), still_wanted, true};
+  }
+  return {ends, count, true};
+}
+
 // The densest blocks: signs alone, refused, and tokens of one digit (bytes
 // "1 1 1 ...", or "1+1+..." glued), at the bound.
 static_assert(!ends_apart(token_ends_in(0, ~std::uint64_t{0}, 0)));
