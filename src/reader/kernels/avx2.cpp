@@ -8,10 +8,41 @@
 
 namespace {
 
-// Bit 7 of each of the 32 bytes, byte i in bit i.
-TWO_LARGEST_ALWAYS_INLINE std::uint64_t top_bits(__m256i bytes) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
-}
+// The 32-byte vectors' instructions that the tiny batches take, as
+// sse_vectors (x86/batch_kernels.inl) names them, and the blocks' masks.
+struct avx2_vectors {
+  using vector = __m256i;
+  static TWO_LARGEST_ALWAYS_INLINE vector tiny_lanes(const char* const* ends) {
+    return _mm256_setr_epi32(bytes_before_tiny(ends[0]), bytes_before_tiny(ends[1]), bytes_before_tiny(ends[2]),
+                             bytes_before_tiny(ends[3]), bytes_before_tiny(ends[4]), bytes_before_tiny(ends[5]),
+                             bytes_before_tiny(ends[6]), bytes_before_tiny(ends[7]));
+  }
+  static TWO_LARGEST_ALWAYS_INLINE vector bytes_of(char c) { return _mm256_set1_epi8(c); }
+  static TWO_LARGEST_ALWAYS_INLINE vector lanes_of(std::int32_t lane) { return _mm256_set1_epi32(lane); }
+  static TWO_LARGEST_ALWAYS_INLINE vector zero() { return _mm256_setzero_si256(); }
+  static TWO_LARGEST_ALWAYS_INLINE vector sub_bytes(vector a, vector b) { return _mm256_sub_epi8(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector max_bytes(vector a, vector b) { return _mm256_max_epu8(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector equal_bytes(vector a, vector b) { return _mm256_cmpeq_epi8(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector equal_lanes(vector a, vector b) { return _mm256_cmpeq_epi32(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector sub_lanes(vector a, vector b) { return _mm256_sub_epi32(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector either(vector a, vector b) { return _mm256_or_si256(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector both(vector a, vector b) { return _mm256_and_si256(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector and_not(vector a, vector b) { return _mm256_andnot_si256(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector exclusive_or(vector a, vector b) { return _mm256_xor_si256(a, b); }
+  template <int bits>
+  static TWO_LARGEST_ALWAYS_INLINE vector lanes_right(vector a) {
+    return _mm256_srli_epi32(a, bits);
+  }
+  static TWO_LARGEST_ALWAYS_INLINE vector multiply_add_bytes(vector a, vector b) { return _mm256_maddubs_epi16(a, b); }
+  static TWO_LARGEST_ALWAYS_INLINE vector multiply_add_words(vector a, vector b) { return _mm256_madd_epi16(a, b); }
+  // Bit 7 of each of the 32 bytes, byte i in bit i.
+  static TWO_LARGEST_ALWAYS_INLINE std::uint64_t top_bits(vector a) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+  }
+  static TWO_LARGEST_ALWAYS_INLINE void store(std::int32_t* values, vector a) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(values), a);
+  }
+};
 
 // Where a block's tokens are.
 struct avx2_blocks {
@@ -36,9 +67,9 @@ struct avx2_blocks {
                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
       const __m256i known = _mm256_or_si256(_mm256_or_si256(space, digit), sign);
       const int shift = vector_bytes * i;
-      classes.spaces |= top_bits(space) << shift;
-      classes.signs |= top_bits(sign) << shift;
-      classes.others |= (top_bits(known) ^ 0xffffffffU) << shift;
+      classes.spaces |= avx2_vectors::top_bits(space) << shift;
+      classes.signs |= avx2_vectors::top_bits(sign) << shift;
+      classes.others |= (avx2_vectors::top_bits(known) ^ 0xffffffffU) << shift;
     }
     return classes;
   }
@@ -54,47 +85,7 @@ struct avx2_blocks {
   }
 };
 
-// Tiny tokens eight at a time, a 32-bit lane each.
-struct avx2_tiny_batches {
-  static constexpr std::size_t tiny_batch_size = sizeof(__m256i) / tiny_reach;
-
-  static TWO_LARGEST_ALWAYS_INLINE bool convert_tiny_batch(const char* const* token_ends, std::int32_t* values) {
-    const __m256i bytes = _mm256_setr_epi32(bytes_before_tiny(token_ends[0]), bytes_before_tiny(token_ends[1]),
-                                            bytes_before_tiny(token_ends[2]), bytes_before_tiny(token_ends[3]),
-                                            bytes_before_tiny(token_ends[4]), bytes_before_tiny(token_ends[5]),
-                                            bytes_before_tiny(token_ends[6]), bytes_before_tiny(token_ends[7]));
-    const __m256i from_zero = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-    // All ones in each lane's bytes up to its last that is not a digit.
-    const __m256i non_digits = _mm256_cmpeq_epi8(_mm256_max_epu8(from_zero, _mm256_set1_epi8(10)), from_zero);
-    const __m256i spread = _mm256_or_si256(non_digits, _mm256_srli_epi32(non_digits, 8));
-    const __m256i before_digits = _mm256_or_si256(spread, _mm256_srli_epi32(spread, 16));
-    // One to three digits: each lane's first byte among those, its last not.
-    const std::uint64_t layout = top_bits(before_digits);
-    constexpr int width = sizeof(__m256i);
-    if (((layout & byte_of_each_lane(width, tiny_reach - 1)) | (~layout & byte_of_each_lane(width, 0))) != 0) {
-      return false;
-    }
-    const __m256i last_non_digit = _mm256_andnot_si256(_mm256_srli_epi32(before_digits, 8), before_digits);
-    const __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')), last_non_digit);
-    const __m256i positive = _mm256_cmpeq_epi32(minus, _mm256_setzero_si256());
-    const __m256i digits = _mm256_andnot_si256(before_digits, from_zero);
-    const __m256i magnitudes = _mm256_madd_epi16(_mm256_maddubs_epi16(digits, _mm256_set1_epi32(ten_one_pairs)),
-                                                 _mm256_set1_epi32(hundred_one));
-    // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
-    // magnitude.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(values),
-                        _mm256_sub_epi32(positive, _mm256_xor_si256(magnitudes, positive)));
-    return true;
-  }
-};
-
-struct avx2 {
-  using blocks = avx2_blocks;
-  using tiny_batches = avx2_tiny_batches;
-  using batches = sse_four_tokens;
-  using digits = x86_digits;
-  static constexpr optional_hooks brings{.lowest_bit_index = true, .batches = true};
-};
+using avx2 = batch_kernel<avx2_blocks, avx2_vectors>;
 static_assert(block_loop_kernel<avx2>);
 
 }  // namespace

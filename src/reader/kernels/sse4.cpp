@@ -51,44 +51,7 @@ struct sse4_blocks {
   }
 };
 
-// Tiny tokens four at a time, a 32-bit lane each.
-struct sse4_tiny_batches {
-  static constexpr std::size_t tiny_batch_size = sizeof(__m128i) / tiny_reach;
-
-  static TWO_LARGEST_ALWAYS_INLINE bool convert_tiny_batch(const char* const* token_ends, std::int32_t* values) {
-    const __m128i bytes = _mm_setr_epi32(bytes_before_tiny(token_ends[0]), bytes_before_tiny(token_ends[1]),
-                                         bytes_before_tiny(token_ends[2]), bytes_before_tiny(token_ends[3]));
-    const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    // All ones in each lane's bytes up to its last that is not a digit.
-    const __m128i non_digits = _mm_cmpeq_epi8(_mm_max_epu8(from_zero, _mm_set1_epi8(10)), from_zero);
-    const __m128i spread = _mm_or_si128(non_digits, _mm_srli_epi32(non_digits, 8));
-    const __m128i before_digits = _mm_or_si128(spread, _mm_srli_epi32(spread, 16));
-    // One to three digits: each lane's first byte among those, its last not.
-    const auto layout = static_cast<std::uint32_t>(_mm_movemask_epi8(before_digits));
-    constexpr int width = sizeof(__m128i);
-    if (((layout & byte_of_each_lane(width, tiny_reach - 1)) | (~layout & byte_of_each_lane(width, 0))) != 0) {
-      return false;
-    }
-    const __m128i last_non_digit = _mm_andnot_si128(_mm_srli_epi32(before_digits, 8), before_digits);
-    const __m128i minus = _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), last_non_digit);
-    const __m128i positive = _mm_cmpeq_epi32(minus, _mm_setzero_si128());
-    const __m128i digits = _mm_andnot_si128(before_digits, from_zero);
-    const __m128i magnitudes =
-        _mm_madd_epi16(_mm_maddubs_epi16(digits, _mm_set1_epi32(ten_one_pairs)), _mm_set1_epi32(hundred_one));
-    // Positive: -1 - (magnitude ^ -1) is the magnitude; negative: 0 - the
-    // magnitude.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm_sub_epi32(positive, _mm_xor_si128(magnitudes, positive)));
-    return true;
-  }
-};
-
-struct sse4 {
-  using blocks = sse4_blocks;
-  using tiny_batches = sse4_tiny_batches;
-  using batches = sse_four_tokens;
-  using digits = x86_digits;
-  static constexpr optional_hooks brings{.lowest_bit_index = true, .batches = true};
-};
+using sse4 = batch_kernel<sse4_blocks, sse_vectors>;
 static_assert(block_loop_kernel<sse4>);
 
 }  // namespace

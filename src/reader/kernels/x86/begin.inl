@@ -1,7 +1,9 @@
 // What an x86 kernel's source begins with, once TWO_LARGEST_KERNEL_UNITS
 // names its units: the intrinsics, the block loop's prelude
 // (block_loop/begin.inl), and what the x86 kernels share, compiled in the
-// kernel's region (SSSE3 and SSE4.1 are among every x86 kernel's units).
+// kernel's region (SSSE3 and SSE4.1 are among every x86 kernel's units):
+// the conversion in 16-byte vectors, and what the SSE4 and AVX2 kernels
+// share.
 // block_loop/end.inl closes the region.
 
 // The compilers' workarounds, here as simdutf keeps them in its prelude.
@@ -22,3 +24,6 @@
 #include "reader/kernels/block_loop/begin.inl"
 
 #include "reader/kernels/x86/sse_conversion.inl"
+
+// Built on sse_conversion.inl's batches and digits.
+#include "reader/kernels/x86/batch_kernels.inl"
