@@ -12,9 +12,11 @@ namespace {
 // pass takes).
 constexpr int careful_after_failure = 7;
 
-// The ends of the tokens that end in `block`, a block of a pass from `at`.
+// The ends of the tokens that end in `block`, a block of a pass from `at`,
+// found again from its bytes, as the kernel keeps no note of them: all of
+// them, where ends_of_block (token_ends.hpp) takes a block or refuses it.
 template <block_loop_kernel kernel>
-std::uint64_t ends_in_block(const loop_position& at, const char* block) {
+std::uint64_t ends_found_again(const loop_position& at, const char* block) {
   const block_classes classes = kernel::blocks::classify_block(block);
   const std::uint64_t blank_before = block == at.block ? at.blank_before : std::uint64_t{is_space(block[-1])};
   return token_ends_in(classes.spaces, classes.signs, blank_before);
@@ -24,7 +26,7 @@ std::uint64_t ends_in_block(const loop_position& at, const char* block) {
 // the first pass's probably are.
 template <block_loop_kernel kernel>
 bool first_block_looks_tiny(const loop_position& at) {
-  return look_tiny(static_cast<std::size_t>(std::popcount(ends_in_block<kernel>(at, at.block))), block_bytes);
+  return look_tiny(static_cast<std::size_t>(std::popcount(ends_found_again<kernel>(at, at.block))), block_bytes);
 }
 
 // The end of the last block from at.block up to `blocks_end` that left no
@@ -49,7 +51,7 @@ const char* last_token_end(const loop_position& at, const char* blocks_end, std:
   };
   if (all_read) {
     for (const char* block = at.block;; block += block_bytes) {
-      const std::uint64_t ends = ends_in_block<kernel>(at, block);
+      const std::uint64_t ends = ends_found_again<kernel>(at, block);
       const auto count = static_cast<std::size_t>(std::popcount(ends));
       if (found <= count) {
         return last_of(block, lowest_set_bits(ends, found));
@@ -58,7 +60,7 @@ const char* last_token_end(const loop_position& at, const char* blocks_end, std:
     }
   }
   for (const char* block = blocks_end - block_bytes;; block -= block_bytes) {
-    if (const std::uint64_t ends = ends_in_block<kernel>(at, block); ends != 0) {
+    if (const std::uint64_t ends = ends_found_again<kernel>(at, block); ends != 0) {
       return last_of(block, ends);
     }
   }
